@@ -1,0 +1,8 @@
+#!/usr/bin/env bash
+# Builds and runs every benchmark, printing their figures.
+#   bench/run.sh [build folder]
+set -euo pipefail
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build}
+cmake --build "$build" --target receiver_bench
+"$build/bin/receiver_bench" --benchmark_counters_tabular=true

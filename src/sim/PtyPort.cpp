@@ -1,0 +1,143 @@
+#include "PtyPort.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace sim {
+
+namespace {
+
+bool makeFolders(const std::string &path)
+{
+    std::string partial;
+    std::size_t start = 0;
+    while (start <= path.size()) {
+        const std::size_t slash = path.find('/', start);
+        partial = path.substr(0, slash);
+        if (!partial.empty() && mkdir(partial.c_str(), 0755) != 0 && errno != EEXIST)
+            return false;
+        if (slash == std::string::npos)
+            break;
+        start = slash + 1;
+    }
+    return true;
+}
+
+} // namespace
+
+PtyPort::~PtyPort() { close(); }
+
+bool PtyPort::open(const std::string &portsFolder, const std::string &portName)
+{
+    close();
+    master_ = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        error_ = std::string("cannot create a pseudo-terminal: ") + std::strerror(errno);
+        close();
+        return false;
+    }
+    char name[PATH_MAX];
+    if (ptsname_r(master_, name, sizeof name) != 0) {
+        error_ = "cannot name the pseudo-terminal";
+        close();
+        return false;
+    }
+    device_ = name;
+    // Raw from the start: no echo of our own frames back to us, no line
+    // editing of binary data before the station has opened its side.
+    slave_ = ::open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave_ < 0) {
+        error_ = "cannot open " + device_;
+        close();
+        return false;
+    }
+    termios raw {};
+    tcgetattr(slave_, &raw);
+    cfmakeraw(&raw);
+    tcsetattr(slave_, TCSANOW, &raw);
+    fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+
+    if (!makeFolders(portsFolder)) {
+        error_ = "cannot make " + portsFolder;
+        close();
+        return false;
+    }
+    link_ = portsFolder + "/" + portName;
+    struct stat st {};
+    if (lstat(link_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        error_ = link_ + " exists and is not a link; leaving it alone";
+        link_.clear();
+        close();
+        return false;
+    }
+    unlink(link_.c_str());
+    if (symlink(device_.c_str(), link_.c_str()) != 0) {
+        error_ = "cannot link " + link_ + ": " + std::strerror(errno);
+        link_.clear();
+        close();
+        return false;
+    }
+    return true;
+}
+
+void PtyPort::close()
+{
+    if (!link_.empty()) {
+        // Remove the link only while it still names our terminal.
+        char target[PATH_MAX];
+        const ssize_t n = readlink(link_.c_str(), target, sizeof target - 1);
+        if (n > 0) {
+            target[n] = '\0';
+            if (device_ == target)
+                unlink(link_.c_str());
+        }
+        link_.clear();
+    }
+    if (slave_ >= 0)
+        ::close(slave_);
+    if (master_ >= 0)
+        ::close(master_);
+    slave_ = master_ = -1;
+}
+
+bool PtyPort::writeFrame(const std::uint8_t *bytes, std::size_t count)
+{
+    if (master_ < 0)
+        return false;
+    // Room check first so that a frame is never cut in half.
+    int queued = 0;
+    if (ioctl(slave_, FIONREAD, &queued) == 0 && queued + static_cast<int>(count) > 4000)
+        return false;
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = ::write(master_, bytes + done, count - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            if (errno == EAGAIN && done > 0) {
+                usleep(200);
+                continue;
+            }
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+long PtyPort::read(std::uint8_t *out, std::size_t count)
+{
+    const ssize_t n = ::read(master_, out, count);
+    if (n < 0)
+        return (errno == EAGAIN || errno == EINTR) ? 0 : -1;
+    return n;
+}
+
+} // namespace sim

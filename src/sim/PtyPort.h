@@ -1,0 +1,42 @@
+#pragma once
+// The aircraft's end of the radio: a pseudo-terminal whose terminal side the
+// station opens as COMn through a link in its ports folder.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+class PtyPort {
+public:
+    PtyPort() = default;
+    ~PtyPort();
+    PtyPort(const PtyPort &) = delete;
+    PtyPort &operator=(const PtyPort &) = delete;
+
+    // Creates the pseudo-terminal and points <portsFolder>/<portName> at it.
+    // False with error() set when it cannot.
+    bool open(const std::string &portsFolder, const std::string &portName);
+    void close();
+
+    // Writes a whole frame or nothing: with nobody reading, the terminal's
+    // buffer fills and frames are dropped as a radio would lose them.
+    bool writeFrame(const std::uint8_t *bytes, std::size_t count);
+    // Reads what the station sent, never blocking; -1 on failure.
+    long read(std::uint8_t *out, std::size_t count);
+
+    int masterFd() const { return master_; }
+    const std::string &devicePath() const { return device_; }
+    const std::string &linkPath() const { return link_; }
+    const std::string &error() const { return error_; }
+
+private:
+    int master_ = -1;
+    int slave_ = -1; // held open so the terminal outlives the station's closes
+    std::string device_;
+    std::string link_;
+    std::string error_;
+};
+
+} // namespace sim

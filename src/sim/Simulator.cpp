@@ -1,0 +1,138 @@
+#include "Simulator.h"
+
+#include "TelemetryFrames.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <poll.h>
+
+namespace sim {
+
+using Clock = std::chrono::steady_clock;
+
+Simulator::Simulator(const SimOptions &options, std::FILE *out)
+    : options_(options), out_(out), model_(FlightPlan {}, options.seed)
+{
+    uplink_.setSink(this);
+}
+
+bool Simulator::open(std::string &error)
+{
+    if (!port_.open(options_.portsFolder, options_.portName)) {
+        error = port_.error();
+        return false;
+    }
+    std::fprintf(out_, "corvane-sim: %s -> %s (%s)\n", options_.portName.c_str(),
+                 port_.devicePath().c_str(), port_.linkPath().c_str());
+    std::fflush(out_);
+    return true;
+}
+
+void Simulator::deliver(wire::FrameBody &body)
+{
+    ++counters_.uplinkFrames;
+    if (options_.verbose) {
+        std::fprintf(out_, "corvane-sim: uplink frame 0x%02X, %d bytes\n", body.type(), body.length());
+        std::fflush(out_);
+    }
+}
+
+void Simulator::pollUplink(int timeoutMs)
+{
+    pollfd pfd {port_.masterFd(), POLLIN, 0};
+    if (poll(&pfd, 1, timeoutMs) <= 0 || !(pfd.revents & POLLIN))
+        return;
+    std::uint8_t buffer[256];
+    long n;
+    while ((n = port_.read(buffer, sizeof buffer)) > 0)
+        for (long i = 0; i < n; ++i)
+            uplink_.feed(buffer[i]);
+}
+
+void Simulator::send(const FrameData &frame)
+{
+    std::uint8_t wireBytes[136];
+    const std::size_t size = encode(frame, wireBytes);
+    if (options_.baud > 0) {
+        // A radio delivers at its line rate, ten bits a byte: frames that fall
+        // due together (or after a stall) follow each other, not all at once.
+        std::this_thread::sleep_until(lineFreeAt_);
+        const auto now = Clock::now();
+        lineFreeAt_ = std::max(now, lineFreeAt_) +
+                      std::chrono::duration_cast<Clock::duration>(
+                          std::chrono::duration<double>(size * 10.0 / options_.baud));
+    }
+    if (port_.writeFrame(wireBytes, size))
+        ++counters_.sent[frame.type - FRAME_NAVIGATION];
+    else
+        ++counters_.dropped;
+}
+
+void Simulator::emitSlot(long slot)
+{
+    model_.step(SLOT);
+    const VehicleState &s = model_.state();
+    switch (slot % 4) {
+    case 0:
+        send(navigationFrame(s));
+        break;
+    case 1:
+        if ((slot / 4) % 5 == 0)
+            send(statusFrame(s));
+        break;
+    case 2:
+        send(attitudeFrame(s));
+        break;
+    case 3:
+        if (model_.takePhotoEvent())
+            send(photoFrame(s));
+        break;
+    }
+}
+
+int Simulator::run(const std::atomic<bool> &stop)
+{
+    if (options_.waitUplink)
+        while (!stop && counters_.uplinkFrames == 0)
+            pollUplink(50);
+
+    const auto start = Clock::now();
+    const auto slotReal = std::chrono::duration<double>(SLOT / options_.speed);
+    const long slots = options_.duration < 0 ? -1 : static_cast<long>(options_.duration / SLOT + 0.5);
+    for (long slot = 0; !stop && (slots < 0 || slot < slots); ++slot) {
+        const auto due = start + std::chrono::duration_cast<Clock::duration>(slotReal * slot);
+        for (auto now = Clock::now(); now < due && !stop; now = Clock::now()) {
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(due - now);
+            pollUplink(static_cast<int>(left.count()));
+            if (left.count() == 0)
+                break;
+        }
+        emitSlot(slot);
+        pollUplink(0);
+    }
+    printSummary();
+
+    // Stay on the line a while so the station reads the last frames.
+    const auto lingerEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                              std::chrono::duration<double>(options_.linger));
+    while (!stop && Clock::now() < lingerEnd)
+        pollUplink(50);
+    return 0;
+}
+
+void Simulator::printSummary()
+{
+    std::fprintf(out_,
+                 "corvane-sim: flew %.1f s; sent F1 %llu F2 %llu F3 %llu F4 %llu; dropped %llu; "
+                 "uplink frames %llu\n",
+                 model_.elapsed(), static_cast<unsigned long long>(counters_.sent[0]),
+                 static_cast<unsigned long long>(counters_.sent[1]),
+                 static_cast<unsigned long long>(counters_.sent[2]),
+                 static_cast<unsigned long long>(counters_.sent[3]),
+                 static_cast<unsigned long long>(counters_.dropped),
+                 static_cast<unsigned long long>(counters_.uplinkFrames));
+    std::fflush(out_);
+}
+
+} // namespace sim

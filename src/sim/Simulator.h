@@ -1,0 +1,66 @@
+#pragma once
+// The simulated aircraft: flies the model, sends the periodic telemetry on
+// its schedule and listens for the station's frames.
+
+#include "FlightModel.h"
+#include "FrameReceiver.h"
+#include "PtyPort.h"
+#include "TelemetryFrames.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace sim {
+
+struct SimOptions {
+    std::string portName = "COM1";
+    std::string portsFolder = "ports";
+    double speed = 1.0;      // simulated seconds per real second
+    double duration = -1.0;  // simulated seconds to fly; < 0 flies until stopped
+    double linger = 2.0;     // real seconds to stay connected after the flight
+    bool waitUplink = false; // start flying when the station first speaks
+    int baud = 115200;       // the radio's line rate; 0 sends without pacing
+    unsigned seed = 1;
+    bool verbose = false;
+};
+
+struct SimCounters {
+    std::uint64_t sent[4] = {};   // 0xF1 .. 0xF4
+    std::uint64_t dropped = 0;    // frames the terminal had no room for
+    std::uint64_t uplinkFrames = 0;
+};
+
+class Simulator : private wire::FrameSink {
+public:
+    // Telemetry runs on slots of 25 ms of simulated time: navigation, status
+    // (every fifth round), attitude, photo, in turn.
+    static constexpr double SLOT = 0.025;
+
+    Simulator(const SimOptions &options, std::FILE *out);
+    bool open(std::string &error);
+    // Flies until the duration is over or `stop` is set. Returns 0.
+    int run(const std::atomic<bool> &stop);
+
+    const SimCounters &counters() const { return counters_; }
+    FlightModel &model() { return model_; }
+
+private:
+    void deliver(wire::FrameBody &body) override;
+    void pollUplink(int timeoutMs);
+    void emitSlot(long slot);
+    void send(const FrameData &frame);
+    void printSummary();
+
+    SimOptions options_;
+    std::FILE *out_;
+    PtyPort port_;
+    FlightModel model_;
+    wire::FrameReceiver uplink_;
+    SimCounters counters_;
+    std::chrono::steady_clock::time_point lineFreeAt_ {};
+};
+
+} // namespace sim

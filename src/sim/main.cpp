@@ -1,0 +1,90 @@
+// corvane-sim: a simulated aircraft on a pseudo-terminal, reachable by the
+// station as a numbered port.
+#include "Simulator.h"
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::atomic<bool> stopRequested {false};
+
+void onSignal(int) { stopRequested = true; }
+
+void usage()
+{
+    std::fprintf(stderr,
+                 "usage: corvane-sim [options]\n"
+                 "  --port COMn        port name the station opens (default COM1)\n"
+                 "  --ports-dir DIR    folder of the station's port links (default ./ports)\n"
+                 "  --speed K          run K times faster than real time (default 1)\n"
+                 "  --duration S       fly S simulated seconds, then stop sending\n"
+                 "  --linger S         stay connected S seconds after the flight (default 2)\n"
+                 "  --wait-uplink      start flying when the station sends its first frame\n"
+"  --baud B           radio line rate in bit/s; 0 sends without pacing (default 115200)\n"
+                 "  --seed N           seed of the model's noise (default 1)\n"
+                 "  --verbose          report frames from the station\n");
+}
+
+bool parseNumber(const char *text, double &out)
+{
+    char *end = nullptr;
+    out = std::strtod(text, &end);
+    return end != text && *end == '\0';
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    sim::SimOptions options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const bool hasValue = i + 1 < argc;
+        double number = 0;
+        if (arg == "--port" && hasValue) {
+            options.portName = argv[++i];
+        } else if (arg == "--ports-dir" && hasValue) {
+            options.portsFolder = argv[++i];
+        } else if (arg == "--speed" && hasValue && parseNumber(argv[++i], number) && number > 0) {
+            options.speed = number;
+        } else if (arg == "--duration" && hasValue && parseNumber(argv[++i], number)) {
+            options.duration = number;
+        } else if (arg == "--linger" && hasValue && parseNumber(argv[++i], number) && number >= 0) {
+            options.linger = number;
+        } else if (arg == "--baud" && hasValue && parseNumber(argv[++i], number) && number >= 0) {
+            options.baud = static_cast<int>(number);
+        } else if (arg == "--seed" && hasValue && parseNumber(argv[++i], number) && number >= 0) {
+            options.seed = static_cast<unsigned>(number);
+        } else if (arg == "--wait-uplink") {
+            options.waitUplink = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
+        } else {
+            usage();
+            return 2;
+        }
+    }
+    if (options.portName.rfind("COM", 0) != 0 || options.portName.find('/') != std::string::npos) {
+        std::fprintf(stderr, "corvane-sim: the port name must look like COM1\n");
+        return 2;
+    }
+
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    sim::Simulator simulator(options, stdout);
+    std::string error;
+    if (!simulator.open(error)) {
+        std::fprintf(stderr, "corvane-sim: %s\n", error.c_str());
+        return 1;
+    }
+    return simulator.run(stopRequested);
+}

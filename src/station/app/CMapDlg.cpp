@@ -1,0 +1,253 @@
+#include "CMapDlg.h"
+
+#include "CAboutDlg.h"
+
+#include <QCloseEvent>
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimerEvent>
+
+namespace {
+
+// Dialog units of the original layout to pixels.
+int duX(int units) { return units * 3 / 2; }
+int duY(int units) { return (units * 8 + 2) / 5; }
+
+struct TopButton {
+    int id;
+    const char *caption;
+    int x;
+};
+
+// Open, ShowTools, Language, Sound: 38 x 13 units each along the top edge.
+constexpr TopButton TOP_BUTTONS[] = {
+    {1006, "Open", 0}, {1007, "ShowTools", 39}, {1008, "Language", 78}, {1009, "Sound SW", 117}};
+
+QFrame *blackFrame(QWidget *parent, const char *id)
+{
+    auto *frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(id));
+    frame->setFrameShape(QFrame::NoFrame);
+    frame->setAutoFillBackground(true);
+    QPalette palette = frame->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    frame->setPalette(palette);
+    return frame;
+}
+
+} // namespace
+
+CMapDlg::CMapDlg(QWidget *parent)
+    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+      makeContext_(CreateDxContext), messages_(new platform::MessageTarget(this)),
+      leftPanel_(blackFrame(this, "1004")), flightSurface_(blackFrame(this, "1026"))
+{
+    setObjectName(QStringLiteral("102"));
+    setWindowTitle(QStringLiteral("Corvane"));
+    resize(duX(582), duY(327));
+    for (std::size_t i = 0; i < topButtons_.size(); ++i) {
+        const TopButton &spec = TOP_BUTTONS[i];
+        auto *button = new QPushButton(QString::fromLatin1(spec.caption), this);
+        button->setObjectName(QString::number(spec.id));
+        button->setGeometry(duX(spec.x), 0, duX(38), duY(13));
+        button->setAutoDefault(false);
+        // Released buttons become operator commands for the dispatcher.
+        connect(button, &QPushButton::clicked, this, [this, id = spec.id] {
+            platform::post(messages_, platform::MSG_OPERATOR_COMMAND, id, 0);
+        });
+        topButtons_[i] = button;
+    }
+    flightSurface_->raise();
+    auto *about = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(about, &QShortcut::activated, this, &CMapDlg::showAbout);
+}
+
+CMapDlg::~CMapDlg() { release(); }
+
+QPushButton *CMapDlg::topButton(int controlId) const
+{
+    for (std::size_t i = 0; i < topButtons_.size(); ++i)
+        if (TOP_BUTTONS[i].id == controlId)
+            return topButtons_[i];
+    return nullptr;
+}
+
+void CMapDlg::initDialog()
+{
+    icon_ = QIcon(QStringLiteral(":/res/images/128.png"));
+    setWindowIcon(icon_);
+    clientRect_ = rect();
+    showMaximized();
+    initObjects();
+    update();
+}
+
+void CMapDlg::initObjects()
+{
+    release();
+
+    // The render context comes first: without it nothing else is made.
+    dx_ = std::make_unique<DxContext>();
+    dx_->clearColour = CLEAR_COLOUR;
+    try {
+        makeContext_(this, *dx_);
+    } catch (const CDxException &failure) {
+        DestroyDxContext(*dx_);
+        dx_.reset();
+        QMessageBox::critical(this, QStringLiteral("ERROR"), failure.GetErrorMessage());
+        return;
+    } catch (...) {
+        DestroyDxContext(*dx_);
+        dx_.reset();
+        return;
+    }
+
+    dataLink_ = std::make_unique<DataLink>();
+    dataLink_->reportOpenFailure = [this](int port) { reportPortFailure(port); };
+    messages_->setHandler(platform::MSG_SERIAL_DATA, [this](platform::WParam, platform::LParam) {
+        return dataLink_ ? dataLink_->on_serial_data() : 0;
+    });
+
+    layoutLeftColumn();
+    createMapArea();
+
+    tickTimerId_ = startTimer(TICK_MS, Qt::PreciseTimer);
+}
+
+void CMapDlg::layoutLeftColumn()
+{
+    const QRect client = rect();
+    leftPanel_->setGeometry(0, TOP_STRIP, LEFT_WIDTH, client.height());
+    flightSurface_->setGeometry(0, TOP_STRIP, LEFT_WIDTH, FLIGHT_DISPLAY_HEIGHT);
+}
+
+void CMapDlg::createMapArea()
+{
+    // The map fills the rest of the window below the top strip.
+    const QRect client = rect();
+    const int left = leftPanel_->width();
+    mapArea_ = new QWidget(this);
+    mapArea_->setObjectName(QStringLiteral("102"));
+    mapArea_->setGeometry(left, TOP_STRIP, client.width() - left, client.height() - TOP_STRIP);
+    mapArea_->show();
+}
+
+void CMapDlg::release()
+{
+    if (dataLink_) {
+        dataLink_->replayStopped = true;
+        if (dataLink_->is_open())
+            dataLink_->toggle(0, 19200, nullptr);
+    }
+    messages_->removeHandler(platform::MSG_SERIAL_DATA);
+    delete mapArea_;
+    mapArea_ = nullptr;
+    if (dx_) {
+        DestroyDxContext(*dx_);
+        dx_.reset();
+    }
+    dataLink_.reset();
+    if (tickTimerId_) {
+        killTimer(tickTimerId_);
+        tickTimerId_ = 0;
+    }
+}
+
+void CMapDlg::timerEvent(QTimerEvent *e)
+{
+    if (resizing_)
+        return;
+    if (e->timerId() != tickTimerId_) {
+        killTimer(e->timerId());
+        return;
+    }
+    tick();
+    if (++tickCounter_ > TICK_WRAP)
+        tickCounter_ = 0;
+}
+
+void CMapDlg::tick()
+{
+    // The periodic displays draw here, each on its own share of the ticks.
+}
+
+void CMapDlg::resizeEvent(QResizeEvent *e)
+{
+    resizing_ = true;
+    QDialog::resizeEvent(e);
+    const QRect client = rect();
+    const int dx = client.width() - clientRect_.width();
+    const int dy = client.height() - clientRect_.height();
+    QRect panel = leftPanel_->geometry();
+    panel.setBottom(panel.bottom() + dy);
+    leftPanel_->setGeometry(panel);
+    if (mapArea_) {
+        QRect map = mapArea_->geometry();
+        map.setRight(map.right() + dx);
+        map.setBottom(map.bottom() + dy);
+        mapArea_->setGeometry(map);
+    }
+    clientRect_ = client;
+    resizing_ = false;
+}
+
+void CMapDlg::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    if (isMinimized()) {
+        const QSize size(32, 32);
+        icon_.paint(&painter, QRect(rect().center() - QPoint(16, 16), size));
+        return;
+    }
+    painter.fillRect(clientRect_, Qt::black);
+    status_refresh_pending = true;
+    if (QPushButton *open = topButton(1006))
+        open->update();
+}
+
+void CMapDlg::closeEvent(QCloseEvent *e)
+{
+    if (tickTimerId_) {
+        killTimer(tickTimerId_);
+        tickTimerId_ = 0;
+    }
+    e->accept();
+    done(QDialog::Accepted);
+}
+
+void CMapDlg::keyPressEvent(QKeyEvent *e)
+{
+    // Escape must not close the station in the middle of a flight.
+    if (e->key() == Qt::Key_Escape) {
+        e->accept();
+        return;
+    }
+    QDialog::keyPressEvent(e);
+}
+
+void CMapDlg::contextMenuEvent(QContextMenuEvent *e)
+{
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("&About Corvane..."), this, &CMapDlg::showAbout);
+    menu.exec(e->globalPos());
+}
+
+void CMapDlg::showAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMapDlg::reportPortFailure(int port)
+{
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Com%1").arg(port),
+                    QStringLiteral("ERROR"), QMessageBox::Ok);
+    box.exec();
+}

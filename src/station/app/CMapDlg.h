@@ -1,0 +1,90 @@
+#pragma once
+// The main window: owns every long-lived object of the station, lays out the
+// screen, runs the one 25 ms timer and receives the station's messages.
+
+#include "DataLink.h"
+#include "DxContext.h"
+#include "platform/Messages.h"
+
+#include <QDialog>
+#include <QIcon>
+#include <QRect>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+class QFrame;
+class QPushButton;
+
+class CMapDlg : public QDialog {
+    Q_OBJECT
+public:
+    // Makes the render context; throws CDxException when it cannot.
+    using RenderContextFactory = std::function<void(QWidget *, DxContext &)>;
+
+    static constexpr int TICK_TIMER = 1202;
+    static constexpr int TICK_MS = 25;
+    static constexpr int TICK_WRAP = 39999;
+    static constexpr int TOP_STRIP = 24;
+    static constexpr int LEFT_WIDTH = 320;
+    static constexpr int FLIGHT_DISPLAY_HEIGHT = 216;
+    static constexpr quint32 CLEAR_COLOUR = 0xFF6495ED;
+
+    explicit CMapDlg(QWidget *parent = nullptr);
+    ~CMapDlg() override;
+
+    void setRenderContextFactory(RenderContextFactory factory) { makeContext_ = std::move(factory); }
+
+    // The dialog's initialisation: icon, maximised show, object initialisation.
+    void initDialog();
+
+    platform::MessageTarget &messages() { return *messages_; }
+    DataLink *dataLink() const { return dataLink_.get(); }
+    DxContext *renderContext() const { return dx_.get(); }
+    bool isInitialised() const { return tickTimerId_ != 0; }
+    int tickCounter() const { return tickCounter_; }
+    int tickTimerId() const { return tickTimerId_; }
+    bool soundOn() const { return soundOn_; }
+
+    QFrame *leftPanel() const { return leftPanel_; }
+    QFrame *flightDisplaySurface() const { return flightSurface_; }
+    QWidget *mapArea() const { return mapArea_; }
+    QPushButton *topButton(int controlId) const;
+
+    bool status_refresh_pending = false;
+
+protected:
+    void timerEvent(QTimerEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void paintEvent(QPaintEvent *e) override;
+    void closeEvent(QCloseEvent *e) override;
+    void keyPressEvent(QKeyEvent *e) override;
+    void contextMenuEvent(QContextMenuEvent *e) override;
+
+private:
+    void initObjects();
+    void release();
+    void layoutLeftColumn();
+    void createMapArea();
+    void tick();
+    void showAbout();
+    void reportPortFailure(int port);
+
+    RenderContextFactory makeContext_;
+    platform::MessageTarget *messages_;
+    std::unique_ptr<DxContext> dx_;
+    std::unique_ptr<DataLink> dataLink_;
+
+    QFrame *leftPanel_;
+    QFrame *flightSurface_;
+    QWidget *mapArea_ = nullptr;
+    std::array<QPushButton *, 4> topButtons_ {};
+
+    QIcon icon_;
+    QRect clientRect_;
+    bool resizing_ = false;
+    bool soundOn_ = true;
+    int tickTimerId_ = 0;
+    int tickCounter_ = 0;
+};

@@ -1,0 +1,7 @@
+#include "CMapApp.h"
+
+int main(int argc, char **argv)
+{
+    CMapApp app(argc, argv);
+    return app.InitInstance();
+}

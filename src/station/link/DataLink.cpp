@@ -1,0 +1,99 @@
+#include "DataLink.h"
+
+#include "PortMap.h"
+
+#include <cstring>
+
+namespace {
+
+// Re-arms the monitor however the drain ends.
+struct RearmOnExit {
+    serial::_thread_com &com;
+    ~RearmOnExit() { com.rearm(); }
+};
+
+} // namespace
+
+DataLink::DataLink() { rx.setSink(this); }
+
+DataLink::~DataLink() { closeLink(); }
+
+void DataLink::closeLink()
+{
+    com.close();
+    open_ = false;
+    if (log_file) {
+        std::fclose(log_file);
+        log_file = nullptr;
+    }
+}
+
+void DataLink::failOpen(int port)
+{
+    if (reportOpenFailure)
+        reportOpenFailure(port);
+    else
+        std::fprintf(stderr, "Com%d: ERROR\n", port);
+}
+
+void DataLink::toggle(int port, int baud, platform::MessageTarget *window)
+{
+    if (open_) {
+        closeLink();
+        return;
+    }
+    if (port < serial::MIN_PORT || port > serial::MAX_PORT || !com.set_line(baud)) {
+        failOpen(port);
+        return;
+    }
+    com.port = port;
+    com.notify_window = window;
+    if (!com.open()) {
+        failOpen(port);
+        return;
+    }
+    consumer_window = window;
+    open_ = true;
+    replayStopped = true;
+}
+
+int DataLink::on_serial_data()
+{
+    if (!open_)
+        return 0;
+    if (com.hung_up()) {
+        const int port = com.port;
+        closeLink();
+        if (onLinkLost)
+            onLinkLost(port);
+        return 0;
+    }
+    RearmOnExit rearm {com};
+    if (com.clear_error()) {
+        com.purge_input();
+        return 0;
+    }
+    const std::size_t waiting = com.waiting();
+    if (waiting == 0)
+        return 0;
+    std::uint8_t scratch[READ_CHUNK + 1];
+    long got = com.read(scratch, waiting < READ_CHUNK ? waiting : READ_CHUNK);
+    if (got < 0)
+        got = 0;
+    return receive(scratch, static_cast<std::size_t>(got));
+}
+
+int DataLink::receive(const std::uint8_t *data, std::size_t count)
+{
+    return rx.feedRead(data, count);
+}
+
+void DataLink::deliver(wire::FrameBody &body)
+{
+    const std::uint8_t type = rx.rx_buffer[3];
+    platform::send(consumer_window, platform::MSG_DOWNLINK_FRAME, type,
+                   reinterpret_cast<platform::LParam>(&body));
+    if (type == 0xF2)
+        for (std::size_t i = 0; i < vehicle_clock.size(); ++i)
+            vehicle_clock[i] = rx.rx_buffer[30 + i];
+}

@@ -1,0 +1,58 @@
+#pragma once
+// The one link to the aircraft: the serial port with its monitor thread, the
+// downlink receiver, and the vehicle clock. The main window owns it and
+// opens and closes it with toggle().
+
+#include "FrameReceiver.h"
+#include "SerialPort.h"
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+
+class DataLink : public wire::FrameSink {
+public:
+    DataLink();
+    ~DataLink() override;
+    DataLink(const DataLink &) = delete;
+    DataLink &operator=(const DataLink &) = delete;
+
+    // Opens COM<port> at `baud` and reports to `window`; on an open link it
+    // closes it (and the flight log) whatever is passed.
+    void toggle(int port, int baud, platform::MessageTarget *window);
+    bool is_open() const { return open_; }
+
+    // The serial-data handler: drains what the port holds into the receiver.
+    // Returns -1 when a burst was dropped for size, else 0.
+    int on_serial_data();
+    // The receiver's half of on_serial_data, for bytes already read.
+    int receive(const std::uint8_t *data, std::size_t count);
+
+    // Called with the port number when the port cannot be opened. The main
+    // window shows the failure box; without one the failure goes to stderr.
+    std::function<void(int port)> reportOpenFailure;
+    // Called when an open port went away under the link (unplugged, or the
+    // far end of a pseudo-terminal closed). The link is closed by then.
+    std::function<void(int port)> onLinkLost;
+
+    serial::_thread_com com;
+    wire::FrameReceiver rx;
+    platform::MessageTarget *consumer_window = nullptr;
+    // hour, minute, second, month, day, year of the vehicle
+    std::array<std::int32_t, 6> vehicle_clock {};
+    // The recorder's open flight log; closing the link closes it.
+    std::FILE *log_file = nullptr;
+    // Set while no replay runs; a running replay stops when it sees it set.
+    std::atomic<bool> replayStopped {true};
+
+    static constexpr std::size_t READ_CHUNK = 255;
+
+private:
+    void deliver(wire::FrameBody &body) override;
+    void closeLink();
+    void failOpen(int port);
+
+    bool open_ = false;
+};

@@ -1,0 +1,208 @@
+// The main window on the offscreen platform: layout, resizing, the tick,
+// the render-context failure path and the release of an open link.
+#include "CMapDlg.h"
+#include "MessageLoop.h"
+#include "Pty.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QFrame>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+#include <QTimerEvent>
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+
+namespace {
+
+bool hasTimer(QObject *owner, int id)
+{
+    for (const auto &info : QAbstractEventDispatcher::instance()->registeredTimers(owner))
+        if (info.timerId == id)
+            return true;
+    return false;
+}
+
+TEST(Shell, StartUpLaysOutTheScreen)
+{
+    CMapDlg dlg;
+    dlg.initDialog();
+    processFor(50);
+    ASSERT_TRUE(dlg.isInitialised());
+    EXPECT_TRUE(dlg.isMaximized());
+    EXPECT_EQ(dlg.windowTitle(), "Corvane");
+    EXPECT_FALSE(dlg.windowIcon().isNull());
+
+    const QRect client = dlg.rect();
+    EXPECT_EQ(dlg.leftPanel()->objectName(), "1004");
+    EXPECT_EQ(dlg.leftPanel()->geometry(), QRect(0, 24, 320, client.height()));
+    EXPECT_EQ(dlg.flightDisplaySurface()->objectName(), "1026");
+    EXPECT_EQ(dlg.flightDisplaySurface()->geometry(), QRect(0, 24, 320, 216));
+    ASSERT_NE(dlg.mapArea(), nullptr);
+    EXPECT_EQ(dlg.mapArea()->objectName(), "102");
+    EXPECT_EQ(dlg.mapArea()->geometry(), QRect(QPoint(320, 24), QPoint(client.width() - 1, client.height() - 1)));
+
+    struct Button {
+        int id;
+        const char *caption;
+        int x;
+    } buttons[] = {{1006, "Open", 0}, {1007, "ShowTools", 58}, {1008, "Language", 117}, {1009, "Sound SW", 175}};
+    for (const Button &b : buttons) {
+        QPushButton *button = dlg.findChild<QPushButton *>(QString::number(b.id));
+        ASSERT_NE(button, nullptr) << b.id;
+        EXPECT_EQ(button, dlg.topButton(b.id));
+        EXPECT_EQ(button->text(), b.caption);
+        EXPECT_EQ(button->geometry(), QRect(b.x, 0, 57, 21)) << b.id;
+    }
+    ASSERT_NE(dlg.renderContext(), nullptr);
+    EXPECT_GE(dlg.renderContext()->backBuffer.width(), 1024);
+    EXPECT_GE(dlg.renderContext()->backBuffer.height(), 1024);
+    EXPECT_EQ(dlg.renderContext()->clearColour, 0xFF6495EDu);
+    ASSERT_NE(dlg.dataLink(), nullptr);
+    EXPECT_FALSE(dlg.dataLink()->is_open());
+    EXPECT_TRUE(hasTimer(&dlg, dlg.tickTimerId()));
+}
+
+TEST(Shell, ResizeMovesOnlyThePanelBottomAndTheMapEdges)
+{
+    CMapDlg dlg;
+    dlg.initDialog();
+    processFor(20);
+    dlg.showNormal();
+    dlg.resize(900, 600);
+    processFor(20);
+    const QRect panel = dlg.leftPanel()->geometry();
+    const QRect surface = dlg.flightDisplaySurface()->geometry();
+    const QRect map = dlg.mapArea()->geometry();
+    const QRect open = dlg.topButton(1006)->geometry();
+
+    dlg.resize(1000, 650);
+    processFor(20);
+    ASSERT_EQ(dlg.rect().size(), QSize(1000, 650));
+    EXPECT_EQ(dlg.leftPanel()->geometry(), panel.adjusted(0, 0, 0, 50));
+    EXPECT_EQ(dlg.mapArea()->geometry(), map.adjusted(0, 0, 100, 50));
+    EXPECT_EQ(dlg.flightDisplaySurface()->geometry(), surface);
+    EXPECT_EQ(dlg.topButton(1006)->geometry(), open);
+
+    dlg.resize(800, 500); // shrinking moves them back
+    processFor(20);
+    EXPECT_EQ(dlg.leftPanel()->geometry(), panel.adjusted(0, 0, 0, -100));
+    EXPECT_EQ(dlg.mapArea()->geometry(), map.adjusted(0, 0, -100, -100));
+}
+
+TEST(Shell, TickCountsAndWrapsAndForeignTimersAreKilled)
+{
+    CMapDlg dlg;
+    dlg.initDialog();
+    const int foreign = dlg.startTimer(5);
+    ASSERT_TRUE(hasTimer(&dlg, foreign));
+    ASSERT_TRUE(processUntil([&] { return !hasTimer(&dlg, foreign); }, 2000));
+    EXPECT_TRUE(hasTimer(&dlg, dlg.tickTimerId()));
+
+    // Drive the tick by hand from a known count.
+    QTimerEvent tick(dlg.tickTimerId());
+    const int start = dlg.tickCounter();
+    for (int i = start; i < CMapDlg::TICK_WRAP; ++i)
+        QCoreApplication::sendEvent(&dlg, &tick);
+    EXPECT_EQ(dlg.tickCounter(), 39999);
+    QCoreApplication::sendEvent(&dlg, &tick);
+    EXPECT_EQ(dlg.tickCounter(), 0);
+    QCoreApplication::sendEvent(&dlg, &tick);
+    EXPECT_EQ(dlg.tickCounter(), 1);
+
+    // The real timer runs at 25 ms: a quarter second brings several ticks.
+    const int before = dlg.tickCounter();
+    processFor(250);
+    EXPECT_GE(dlg.tickCounter() - before, 3);
+}
+
+TEST(Shell, RenderContextFailureIsShownAndNothingElseIsMade)
+{
+    CMapDlg dlg;
+    dlg.setRenderContextFactory([](QWidget *, DxContext &) {
+        throw CDxException(QStringLiteral("Failed to creat Direct3D Device!"));
+    });
+    QString shownText, shownTitle;
+    QTimer::singleShot(0, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        shownTitle = box->windowTitle();
+        box->accept();
+    });
+    dlg.initDialog();
+    EXPECT_EQ(shownText, "Failed to creat Direct3D Device!");
+    EXPECT_EQ(shownTitle, "ERROR");
+    EXPECT_EQ(dlg.renderContext(), nullptr);
+    EXPECT_EQ(dlg.dataLink(), nullptr);
+    EXPECT_EQ(dlg.mapArea(), nullptr);
+    EXPECT_FALSE(dlg.isInitialised());
+    // What runs later copes with the missing objects.
+    platform::post(&dlg.messages(), platform::MSG_SERIAL_DATA, 1, 0);
+    QTimerEvent tick(dlg.tickTimerId());
+    QCoreApplication::sendEvent(&dlg, &tick);
+    dlg.resize(700, 500);
+    processFor(20);
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible());
+
+    // Any other failure skips the rest without a box.
+    CMapDlg quiet;
+    quiet.setRenderContextFactory([](QWidget *, DxContext &) { throw std::runtime_error("no"); });
+    quiet.initDialog();
+    EXPECT_EQ(quiet.renderContext(), nullptr);
+    EXPECT_EQ(quiet.dataLink(), nullptr);
+}
+
+TEST(Shell, CloseStopsTheTickAndEscapeDoesNot)
+{
+    CMapDlg dlg;
+    dlg.initDialog();
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(&dlg, &escape);
+    processFor(20);
+    EXPECT_TRUE(dlg.isVisible());
+    const int timer = dlg.tickTimerId();
+    dlg.close();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_FALSE(hasTimer(&dlg, timer));
+    EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST(Shell, DestroyingTheWindowClosesAnOpenPort)
+{
+    ScratchFolder scratch;
+    TestPty pty;
+    ASSERT_TRUE(pty.linkAs(2));
+    auto dlg = std::make_unique<CMapDlg>();
+    dlg->initDialog();
+    dlg->dataLink()->toggle(2, 19200, &dlg->messages());
+    ASSERT_TRUE(dlg->dataLink()->is_open());
+    dlg.reset();
+    // The terminal side is closed: its far end reports a hang-up.
+    pollfd pfd {pty.masterFd(), POLLIN, 0};
+    ASSERT_EQ(poll(&pfd, 1, 1000), 1);
+    EXPECT_TRUE(pfd.revents & POLLHUP);
+}
+
+TEST(Shell, TopStripButtonsPostOperatorCommands)
+{
+    CMapDlg dlg;
+    dlg.initDialog();
+    std::vector<std::pair<platform::WParam, platform::LParam>> commands;
+    dlg.messages().setHandler(platform::MSG_OPERATOR_COMMAND, [&](platform::WParam w, platform::LParam l) {
+        commands.emplace_back(w, l);
+        return platform::LResult(0);
+    });
+    dlg.topButton(1009)->click();
+    dlg.topButton(1006)->click();
+    EXPECT_TRUE(commands.empty()); // posted, not sent
+    processFor(20);
+    EXPECT_EQ(commands, (std::vector<std::pair<platform::WParam, platform::LParam>> {{1009, 0}, {1006, 0}}));
+}
+
+} // namespace

@@ -1,0 +1,92 @@
+// A ten-minute simulated flight, run faster than real time, read by the
+// station's link over a pseudo-terminal: every frame the aircraft sends is
+// delivered, intact.
+#include "DataLink.h"
+#include "FieldCodec.h"
+#include "Frame.h"
+#include "MessageLoop.h"
+#include "Pty.h"
+
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
+{
+    ScratchFolder scratch;
+    QProcess aircraft;
+    aircraft.setProgram(qEnvironmentVariable("CORVANE_BIN") + QStringLiteral("/corvane-sim"));
+    aircraft.setArguments({"--port", "COM1", "--ports-dir", "ports", "--speed", "5", "--baud", "115200", "--duration", "600",
+                           "--linger", "60", "--wait-uplink"});
+    aircraft.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    aircraft.start();
+    ASSERT_TRUE(aircraft.waitForStarted(5000));
+    QString output;
+    auto readOutput = [&] {
+        output += QString::fromLocal8Bit(aircraft.readAllStandardOutput());
+        return output;
+    };
+    ASSERT_TRUE(processUntil([&] { return readOutput().contains("->"); }, 5000)) << output.toStdString();
+
+    platform::MessageTarget window;
+    DataLink link;
+    std::array<long, 4> received {};
+    long offCircle = 0;
+    long drops = 0; // reads the drain threw away for size
+    window.setHandler(platform::MSG_SERIAL_DATA,
+                      [&](platform::WParam, platform::LParam) {
+                          const int result = link.on_serial_data();
+                          drops += result < 0;
+                          return platform::LResult(result);
+                      });
+    window.setHandler(platform::MSG_DOWNLINK_FRAME, [&](platform::WParam type, platform::LParam l) {
+        const auto &body = *reinterpret_cast<const wire::FrameBody *>(l);
+        if (type >= 0xF1 && type <= 0xF4)
+            ++received[type - 0xF1];
+        if (type == 0xF1) {
+            // Every position lies on the 400 m circle about 25 N 110 E.
+            const double north = (wire::getCoord32(&body.bytes[5]) - 25.0) * 111195.0;
+            const double east = (wire::getCoord32(&body.bytes[9]) - 110.0) * 111195.0 * std::cos(25.0 * M_PI / 180);
+            if (std::fabs(std::hypot(north, east) - 400.0) > 5.0)
+                ++offCircle;
+        }
+        return platform::LResult(0);
+    });
+    link.toggle(1, 115200, &window);
+    ASSERT_TRUE(link.is_open());
+
+    // The aircraft starts flying when the station first speaks.
+    std::uint8_t hello[8];
+    const std::size_t size = wire::buildFrame(0x80, nullptr, 0, hello);
+    ASSERT_EQ(link.com.write(hello, size), static_cast<long>(size));
+
+    const QRegularExpression summary(
+        QStringLiteral("sent F1 (\\d+) F2 (\\d+) F3 (\\d+) F4 (\\d+); dropped (\\d+); uplink frames (\\d+)"));
+    QRegularExpressionMatch match;
+    ASSERT_TRUE(processUntil([&] { return (match = summary.match(readOutput())).hasMatch(); }, 300000))
+        << output.toStdString();
+    std::array<long, 4> sent {};
+    for (int i = 0; i < 4; ++i)
+        sent[i] = match.captured(i + 1).toLong();
+    EXPECT_EQ(match.captured(5).toLong(), 0);
+    EXPECT_EQ(match.captured(6).toLong(), 1);
+    EXPECT_EQ(sent, (std::array<long, 4> {6000, 1200, 6000, 120}));
+
+    processUntil([&] { return received == sent; }, 10000);
+    EXPECT_EQ(received, sent);
+    EXPECT_EQ(offCircle, 0);
+    EXPECT_EQ(drops, 0);
+    EXPECT_NE(link.vehicle_clock[5] + link.vehicle_clock[3], 0); // year and month arrived
+
+    link.toggle(0, 0, nullptr);
+    aircraft.terminate();
+    EXPECT_TRUE(aircraft.waitForFinished(5000));
+}
+
+} // namespace

@@ -1,0 +1,211 @@
+// The serial path over a real pseudo-terminal: monitor thread, message 1642,
+// the drain on the interface thread, and message 1212.
+#include "DataLink.h"
+#include "Frame.h"
+#include "MessageLoop.h"
+#include "PortMap.h"
+#include "Pty.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+Bytes frame(std::uint8_t type, Bytes data)
+{
+    Bytes out(data.size() + 6);
+    out.resize(wire::buildFrame(type, data.data(), data.size(), out.data()));
+    return out;
+}
+
+// The main window's side of the link: counts 1642 notices, drains the port
+// on each, and keeps every delivered frame.
+struct Station {
+    platform::MessageTarget window;
+    DataLink link;
+    int notices = 0;
+    std::vector<Bytes> frames;
+    std::vector<int> failedPorts;
+    int lostPort = 0;
+
+    Station()
+    {
+        link.reportOpenFailure = [this](int port) { failedPorts.push_back(port); };
+        link.onLinkLost = [this](int port) { lostPort = port; };
+        window.setHandler(platform::MSG_SERIAL_DATA, [this](platform::WParam, platform::LParam) {
+            ++notices;
+            return platform::LResult(link.on_serial_data());
+        });
+        window.setHandler(platform::MSG_DOWNLINK_FRAME, [this](platform::WParam, platform::LParam l) {
+            const auto *body = reinterpret_cast<const wire::FrameBody *>(l);
+            frames.emplace_back(body->bytes, body->bytes + body->length());
+            return platform::LResult(0);
+        });
+    }
+};
+
+class SerialLink : public ::testing::Test {
+protected:
+    ScratchFolder scratch;
+    TestPty pty;
+    Station station;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(pty.ok());
+        ASSERT_TRUE(pty.linkAs(3));
+    }
+};
+
+TEST_F(SerialLink, FramesArriveAsMessages)
+{
+    station.link.toggle(3, 115200, &station.window);
+    ASSERT_TRUE(station.link.is_open());
+    EXPECT_EQ(serial::portDeviceTarget(3), pty.device());
+    EXPECT_EQ(serial::portListLabel(3), "COM3 (" + pty.device() + ")");
+
+    const Bytes a = frame(0xF3, Bytes(14, 0x01));
+    const Bytes b = frame(0x82, {});
+    ASSERT_TRUE(pty.write(a));
+    ASSERT_TRUE(processUntil([&] { return station.frames.size() == 1; }, 3000));
+    // A frame split over two writes, some time apart.
+    ASSERT_TRUE(pty.write(Bytes(b.begin(), b.begin() + 3)));
+    processFor(30);
+    ASSERT_TRUE(pty.write(Bytes(b.begin() + 3, b.end())));
+    ASSERT_TRUE(processUntil([&] { return station.frames.size() == 2; }, 3000));
+    EXPECT_EQ(station.frames[0], Bytes(a.begin() + 2, a.end()));
+    EXPECT_EQ(station.frames[1], Bytes(b.begin() + 2, b.end()));
+
+    // The station's bytes reach the far end unchanged.
+    const Bytes command = frame(0xD2, {0x01});
+    ASSERT_EQ(station.link.com.write(command.data(), command.size()), static_cast<long>(command.size()));
+    Bytes heard;
+    ASSERT_TRUE(processUntil([&] {
+        const Bytes more = pty.readAll();
+        heard.insert(heard.end(), more.begin(), more.end());
+        return heard.size() >= command.size();
+    }, 3000));
+    EXPECT_EQ(heard, command);
+}
+
+TEST_F(SerialLink, NothingPostedWhileTheLineIsQuiet)
+{
+    station.link.toggle(3, 19200, &station.window);
+    ASSERT_TRUE(station.link.is_open());
+    processFor(300);
+    EXPECT_EQ(station.notices, 0);
+}
+
+TEST_F(SerialLink, UnreadBytesDoNotFloodTheWindow)
+{
+    // While the window has not drained the port, the monitor posts once.
+    station.window.setHandler(platform::MSG_SERIAL_DATA, [this](platform::WParam, platform::LParam) {
+        ++station.notices;
+        return platform::LResult(0);
+    });
+    station.link.toggle(3, 19200, &station.window);
+    ASSERT_TRUE(pty.write(frame(0x82, {})));
+    processFor(300);
+    EXPECT_EQ(station.notices, 1);
+}
+
+TEST_F(SerialLink, RefusedPortsReportAndStayClosed)
+{
+    for (int port : {0, 1025, -1}) {
+        station.link.toggle(port, 19200, &station.window);
+        EXPECT_FALSE(station.link.is_open());
+    }
+    // A speed the line cannot run at, and a port with no device behind it.
+    station.link.toggle(3, 12345, &station.window);
+    EXPECT_FALSE(station.link.is_open());
+    ASSERT_EQ(::symlink("/nonexistent/tty", "ports/COM9"), 0);
+    station.link.toggle(9, 19200, &station.window);
+    EXPECT_FALSE(station.link.is_open());
+    EXPECT_EQ(station.failedPorts, (std::vector<int> {0, 1025, -1, 3, 9}));
+}
+
+TEST_F(SerialLink, ARegularFileIsNotAPort)
+{
+    ASSERT_TRUE(QFile(QStringLiteral("ports/COM8")).open(QIODevice::WriteOnly));
+    station.link.toggle(8, 19200, &station.window);
+    EXPECT_FALSE(station.link.is_open());
+    EXPECT_EQ(station.failedPorts, (std::vector<int> {8}));
+}
+
+TEST_F(SerialLink, ToggleOnAnOpenLinkClosesItAndItsLog)
+{
+    station.link.toggle(3, 19200, &station.window);
+    ASSERT_TRUE(station.link.is_open());
+    station.link.log_file = std::fopen("flight.log", "w");
+    ASSERT_NE(station.link.log_file, nullptr);
+    station.link.toggle(0, 0, nullptr); // arguments are ignored when closing
+    EXPECT_FALSE(station.link.is_open());
+    EXPECT_EQ(station.link.log_file, nullptr);
+    EXPECT_TRUE(station.failedPorts.empty());
+    // Reopening works, and frames flow again.
+    station.link.toggle(3, 19200, &station.window);
+    ASSERT_TRUE(station.link.is_open());
+    ASSERT_TRUE(pty.write(frame(0x82, {})));
+    EXPECT_TRUE(processUntil([&] { return station.frames.size() == 1; }, 3000));
+}
+
+TEST_F(SerialLink, CloseWakesTheMonitorAtOnce)
+{
+    station.link.toggle(3, 19200, &station.window);
+    ASSERT_TRUE(station.link.is_open());
+    processFor(50); // the monitor is now parked in its wait
+    QElapsedTimer clock;
+    clock.start();
+    station.link.toggle(3, 19200, &station.window);
+    // The wait has no timeout: only the wake-up can have ended it.
+    EXPECT_LT(clock.elapsed(), 1000);
+    EXPECT_FALSE(station.link.is_open());
+}
+
+TEST_F(SerialLink, VanishingDeviceClosesTheLink)
+{
+    station.link.toggle(3, 19200, &station.window);
+    ASSERT_TRUE(station.link.is_open());
+    pty.hangUp();
+    ASSERT_TRUE(processUntil([&] { return !station.link.is_open(); }, 3000));
+    EXPECT_EQ(station.lostPort, 3);
+    // Nothing keeps posting once the device is gone.
+    const int notices = station.notices;
+    processFor(200);
+    EXPECT_EQ(station.notices, notices);
+}
+
+TEST_F(SerialLink, BurstsLargerThanARead)
+{
+    // 40 frames written at once: the drain takes at most 255 bytes a read,
+    // so bursts over 128 bytes are dropped whole and the receiver resyncs.
+    station.link.toggle(3, 115200, &station.window);
+    Bytes burst;
+    for (int i = 0; i < 40; ++i) {
+        const Bytes f = frame(0xF3, Bytes(14, static_cast<std::uint8_t>(i)));
+        burst.insert(burst.end(), f.begin(), f.end());
+    }
+    ASSERT_TRUE(pty.write(burst));
+    processFor(300);
+    EXPECT_LT(station.frames.size(), 40u);
+    // The link is still sound: lone frames afterwards arrive once the frame
+    // cut by the drop has run out (it takes at most three of them).
+    const std::size_t before = station.frames.size();
+    for (int i = 0; i < 5 && station.frames.size() == before; ++i) {
+        ASSERT_TRUE(pty.write(frame(0x82, {})));
+        processUntil([&] { return station.frames.size() > before; }, 200);
+    }
+    ASSERT_GT(station.frames.size(), before);
+    EXPECT_EQ(station.frames.back(), (Bytes {0x04, 0x82, 0x86, 0xAA}));
+}
+
+} // namespace
