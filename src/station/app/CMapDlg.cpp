@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QTimerEvent>
 
@@ -51,6 +52,9 @@ CMapDlg::CMapDlg(QWidget *parent)
 {
     setObjectName(QStringLiteral("102"));
     setWindowTitle(QStringLiteral("Corvane"));
+    QFont dialogFont = font();
+    dialogFont.setPointSize(8);
+    setFont(dialogFont);
     resize(duX(582), duY(327));
     for (std::size_t i = 0; i < topButtons_.size(); ++i) {
         const TopButton &spec = TOP_BUTTONS[i];
@@ -84,6 +88,9 @@ void CMapDlg::initDialog()
     icon_ = QIcon(QStringLiteral(":/res/images/128.png"));
     setWindowIcon(icon_);
     clientRect_ = rect();
+    // Fill the screen even where no window manager maximises for us.
+    if (QScreen *screen = this->screen())
+        setGeometry(screen->availableGeometry());
     showMaximized();
     initObjects();
     update();
@@ -135,6 +142,10 @@ void CMapDlg::createMapArea()
     const int left = leftPanel_->width();
     mapArea_ = new QWidget(this);
     mapArea_->setObjectName(QStringLiteral("102"));
+    mapArea_->setAutoFillBackground(true);
+    QPalette palette = mapArea_->palette();
+    palette.setColor(QPalette::Window, QColor(0x1E, 0x2A, 0x38));
+    mapArea_->setPalette(palette);
     mapArea_->setGeometry(left, TOP_STRIP, client.width() - left, client.height() - TOP_STRIP);
     mapArea_->show();
 }
