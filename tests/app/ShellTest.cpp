@@ -206,3 +206,29 @@ TEST(Shell, TopStripButtonsPostOperatorCommands)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Shell, PortFailureShowsTheComBox)
+{
+    ScratchFolder scratch; // no ports folder: COM7 falls back to /dev/ttyS6
+    CMapDlg dlg;
+    dlg.initDialog();
+    QStringList boxes;
+    auto closeBox = [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box) {
+            boxes << box->windowTitle() + "|" + box->text() + "|" + QString::number(box->standardButtons());
+            box->accept();
+        }
+    };
+    for (int port : {0, 1025}) {
+        QTimer::singleShot(0, closeBox);
+        dlg.dataLink()->toggle(port, 19200, &dlg.messages());
+        EXPECT_FALSE(dlg.dataLink()->is_open());
+    }
+    EXPECT_EQ(boxes, (QStringList {"Com0|ERROR|" + QString::number(QMessageBox::Ok),
+                                   "Com1025|ERROR|" + QString::number(QMessageBox::Ok)}));
+}
+
+} // namespace
