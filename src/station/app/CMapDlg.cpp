@@ -57,13 +57,13 @@ CMapDlg::CMapDlg(QWidget *parent)
     setFont(dialogFont);
     resize(duX(582), duY(327));
     for (std::size_t i = 0; i < topButtons_.size(); ++i) {
-        const TopButton &spec = TOP_BUTTONS[i];
-        auto *button = new QPushButton(QString::fromLatin1(spec.caption), this);
-        button->setObjectName(QString::number(spec.id));
-        button->setGeometry(duX(spec.x), 0, duX(38), duY(13));
+        const TopButton &entry = TOP_BUTTONS[i];
+        auto *button = new QPushButton(QString::fromLatin1(entry.caption), this);
+        button->setObjectName(QString::number(entry.id));
+        button->setGeometry(duX(entry.x), 0, duX(38), duY(13));
         button->setAutoDefault(false);
         // Released buttons become operator commands for the dispatcher.
-        connect(button, &QPushButton::clicked, this, [this, id = spec.id] {
+        connect(button, &QPushButton::clicked, this, [this, id = entry.id] {
             platform::post(messages_, platform::MSG_OPERATOR_COMMAND, id, 0);
         });
         topButtons_[i] = button;
