@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
+  libasound2-dev
   libgtest-dev libbenchmark-dev
 )
 if [ "${1:-}" = station ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

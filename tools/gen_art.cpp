@@ -3,10 +3,12 @@
 //   gen_art <repository>/res
 #include <QGuiApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -46,6 +48,56 @@ QImage programIcon(int size)
     return image;
 }
 
+// Sound 164: the success chime, two bell-like tones rising a fifth, 0.3 s.
+QByteArray chime()
+{
+    const int rate = 22050;
+    const int count = rate * 3 / 10;
+    QByteArray samples;
+    samples.reserve(count * 2);
+    for (int i = 0; i < count; ++i) {
+        const double t = double(i) / rate;
+        const double frequency = t < 0.12 ? 880.0 : 1320.0;
+        const double start = t < 0.12 ? 0.0 : 0.12;
+        const double envelope = std::exp(-(t - start) * 14.0) * std::min(1.0, (t - start) * 400.0);
+        const auto v = static_cast<qint16>(std::lround(9000.0 * envelope * std::sin(2 * M_PI * frequency * t)));
+        samples.append(static_cast<char>(v & 0xFF));
+        samples.append(static_cast<char>((v >> 8) & 0xFF));
+    }
+    auto u32 = [](QByteArray &out, quint32 v) {
+        for (int i = 0; i < 4; ++i)
+            out.append(static_cast<char>((v >> (8 * i)) & 0xFF));
+    };
+    auto u16 = [](QByteArray &out, quint16 v) {
+        out.append(static_cast<char>(v & 0xFF));
+        out.append(static_cast<char>(v >> 8));
+    };
+    QByteArray wav("RIFF");
+    u32(wav, 36 + samples.size());
+    wav.append("WAVEfmt ");
+    u32(wav, 16);
+    u16(wav, 1);        // PCM
+    u16(wav, 1);        // mono
+    u32(wav, rate);
+    u32(wav, rate * 2); // bytes a second
+    u16(wav, 2);        // bytes a frame
+    u16(wav, 16);       // bits a sample
+    wav.append("data");
+    u32(wav, samples.size());
+    wav.append(samples);
+    return wav;
+}
+
+bool saveFile(const QByteArray &bytes, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size()) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    return true;
+}
+
 bool save(const QImage &image, const QString &path)
 {
     if (!image.save(path, "PNG")) {
@@ -65,7 +117,9 @@ int main(int argc, char **argv)
         return 2;
     }
     const QDir res(QString::fromLocal8Bit(argv[1]));
-    if (!res.mkpath(QStringLiteral("images")))
+    if (!res.mkpath(QStringLiteral("images")) || !res.mkpath(QStringLiteral("sounds")))
         return 1;
-    return save(programIcon(64), res.filePath(QStringLiteral("images/128.png"))) ? 0 : 1;
+    const bool ok = save(programIcon(64), res.filePath(QStringLiteral("images/128.png"))) &&
+                    saveFile(chime(), res.filePath(QStringLiteral("sounds/164.wav")));
+    return ok ? 0 : 1;
 }

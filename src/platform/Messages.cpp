@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QThread>
 
+#include <atomic>
+
 namespace platform {
 
 namespace {
@@ -23,7 +25,13 @@ public:
     const LParam l;
 };
 
+std::atomic<MessageTarget *> theMainWindow {nullptr};
+
 } // namespace
+
+MessageTarget *mainWindow() { return theMainWindow.load(); }
+
+void setMainWindow(MessageTarget *target) { theMainWindow = target; }
 
 MessageTarget::MessageTarget(QObject *parent) : QObject(parent) {}
 

@@ -44,6 +44,11 @@ private:
     std::unordered_map<int, MessageHandler> handlers_;
 };
 
+// The application's main window, which receives the station-wide messages
+// (operator commands, queued commands, frames). Null until one is set.
+MessageTarget *mainWindow();
+void setMainWindow(MessageTarget *target);
+
 // Queues the message; the target's thread handles it later. Safe from any thread.
 void post(MessageTarget *target, int message, WParam w, LParam l);
 

@@ -4,6 +4,7 @@
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenu>
@@ -71,9 +72,28 @@ CMapDlg::CMapDlg(QWidget *parent)
     flightSurface_->raise();
     auto *about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &CMapDlg::showAbout);
+
+    platform::setMainWindow(messages_);
+    messages_->setHandler(platform::MSG_QUEUE_COMMAND, [this](platform::WParam w, platform::LParam) {
+        queue_.enqueue(*reinterpret_cast<const CommandRecord *>(w));
+        return platform::LResult(0);
+    });
+    QFile chime(QStringLiteral(":/res/sounds/164.wav"));
+    QString error;
+    if (!chime.open(QIODevice::ReadOnly) || !platform::parseWav(chime.readAll(), chime_, error))
+        qWarning("Corvane: success chime unusable: %s", qPrintable(error));
+    queue_.onSuccess = [this] {
+        if (soundOn_ && !chime_.samples.isEmpty())
+            sounds_.play(chime_);
+    };
 }
 
-CMapDlg::~CMapDlg() { release(); }
+CMapDlg::~CMapDlg()
+{
+    release();
+    if (platform::mainWindow() == messages_)
+        platform::setMainWindow(nullptr);
+}
 
 QPushButton *CMapDlg::topButton(int controlId) const
 {
@@ -121,6 +141,12 @@ void CMapDlg::initObjects()
     messages_->setHandler(platform::MSG_SERIAL_DATA, [this](platform::WParam, platform::LParam) {
         return dataLink_ ? dataLink_->on_serial_data() : 0;
     });
+    decoder_ = std::make_unique<TelemetryDecoder>(telemetry_, queue_, status_, *dataLink_);
+    messages_->setHandler(platform::MSG_DOWNLINK_FRAME, [this](platform::WParam, platform::LParam l) {
+        if (decoder_)
+            decoder_->onFrame(*reinterpret_cast<wire::FrameBody *>(l));
+        return platform::LResult(0);
+    });
 
     layoutLeftColumn();
     createMapArea();
@@ -158,12 +184,14 @@ void CMapDlg::release()
             dataLink_->toggle(0, 19200, nullptr);
     }
     messages_->removeHandler(platform::MSG_SERIAL_DATA);
+    messages_->removeHandler(platform::MSG_DOWNLINK_FRAME);
     delete mapArea_;
     mapArea_ = nullptr;
     if (dx_) {
         DestroyDxContext(*dx_);
         dx_.reset();
     }
+    decoder_.reset();
     dataLink_.reset();
     if (tickTimerId_) {
         killTimer(tickTimerId_);
@@ -186,7 +214,8 @@ void CMapDlg::timerEvent(QTimerEvent *e)
 
 void CMapDlg::tick()
 {
-    // The periodic displays draw here, each on its own share of the ticks.
+    // The periodic work, each part on its own share of the ticks.
+    queue_.retry(tickCounter_);
 }
 
 void CMapDlg::resizeEvent(QResizeEvent *e)
@@ -218,7 +247,7 @@ void CMapDlg::paintEvent(QPaintEvent *)
         return;
     }
     painter.fillRect(clientRect_, Qt::black);
-    status_refresh_pending = true;
+    status_.status_refresh_pending = true;
     if (QPushButton *open = topButton(1006))
         open->update();
 }

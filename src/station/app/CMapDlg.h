@@ -2,9 +2,14 @@
 // The main window: owns every long-lived object of the station, lays out the
 // screen, runs the one 25 ms timer and receives the station's messages.
 
+#include "CommandQueue.h"
 #include "DataLink.h"
 #include "DxContext.h"
+#include "StatusMessage.h"
+#include "TelemetryDecoder.h"
+#include "TelemetryState.h"
 #include "platform/Messages.h"
+#include "platform/SoundPlayer.h"
 
 #include <QDialog>
 #include <QIcon>
@@ -46,13 +51,15 @@ public:
     int tickCounter() const { return tickCounter_; }
     int tickTimerId() const { return tickTimerId_; }
     bool soundOn() const { return soundOn_; }
+    CommandQueue &commandQueue() { return queue_; }
+    StatusMessage &statusMessage() { return status_; }
+    const TelemetryState &telemetry() const { return telemetry_; }
+    TelemetryDecoder *decoder() const { return decoder_.get(); }
 
     QFrame *leftPanel() const { return leftPanel_; }
     QFrame *flightDisplaySurface() const { return flightSurface_; }
     QWidget *mapArea() const { return mapArea_; }
     QPushButton *topButton(int controlId) const;
-
-    bool status_refresh_pending = false;
 
 protected:
     void timerEvent(QTimerEvent *e) override;
@@ -75,6 +82,12 @@ private:
     platform::MessageTarget *messages_;
     std::unique_ptr<DxContext> dx_;
     std::unique_ptr<DataLink> dataLink_;
+    TelemetryState telemetry_;
+    StatusMessage status_;
+    CommandQueue queue_ {status_};
+    std::unique_ptr<TelemetryDecoder> decoder_;
+    platform::SoundPlayer sounds_;
+    platform::WavSound chime_;
 
     QFrame *leftPanel_;
     QFrame *flightSurface_;

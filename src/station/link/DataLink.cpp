@@ -2,6 +2,7 @@
 
 #include "PortMap.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -96,4 +97,18 @@ void DataLink::deliver(wire::FrameBody &body)
     if (type == 0xF2)
         for (std::size_t i = 0; i < vehicle_clock.size(); ++i)
             vehicle_clock[i] = rx.rx_buffer[30 + i];
+}
+
+long DataLink::write_frame(int count, const std::int32_t *bytes)
+{
+    count = std::clamp(count, 0, 32);
+    std::uint8_t payload[32];
+    for (int i = 0; i < count; ++i)
+        payload[i] = static_cast<std::uint8_t>(bytes[i]);
+    const std::size_t size = wire::buildFrame(payload, static_cast<std::size_t>(count), tx_buffer);
+    if (!open_)
+        return 0;
+    if (com.clear_error())
+        com.purge_output();
+    return com.write(tx_buffer, size);
 }

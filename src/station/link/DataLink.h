@@ -30,6 +30,12 @@ public:
     // The receiver's half of on_serial_data, for bytes already read.
     int receive(const std::uint8_t *data, std::size_t count);
 
+    // Frames `count` command bytes (the low byte of each) into the transmit
+    // buffer and, when the port is open, writes it without waiting. A line
+    // error first discards what the driver still holds to send. Returns the
+    // bytes the port took (0 while closed).
+    long write_frame(int count, const std::int32_t *bytes);
+
     // Called with the port number when the port cannot be opened. The main
     // window shows the failure box; without one the failure goes to stderr.
     std::function<void(int port)> reportOpenFailure;
@@ -46,6 +52,8 @@ public:
     std::FILE *log_file = nullptr;
     // Set while no replay runs; a running replay stops when it sees it set.
     std::atomic<bool> replayStopped {true};
+
+    std::uint8_t tx_buffer[256] = {};
 
     static constexpr std::size_t READ_CHUNK = 255;
 

@@ -32,5 +32,8 @@ std::uint8_t checksum(const std::uint8_t *from, std::size_t count);
 // the data does not fit in one frame.
 std::size_t buildFrame(std::uint8_t type, const std::uint8_t *data, std::size_t count,
                        std::uint8_t *out);
+// The same for a command whose first byte is its code: `count` bytes in all
+// (possibly none), count + 5 on the wire. Returns 0 when they do not fit.
+std::size_t buildFrame(const std::uint8_t *command, std::size_t count, std::uint8_t *out);
 
 } // namespace wire

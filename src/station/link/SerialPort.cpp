@@ -141,6 +141,12 @@ void _asyn_com::purge_input()
         tcflush(handle, TCIFLUSH);
 }
 
+void _asyn_com::purge_output()
+{
+    if (handle >= 0)
+        tcflush(handle, TCOFLUSH);
+}
+
 _thread_com::_thread_com() { wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK); }
 
 _thread_com::~_thread_com()

@@ -52,6 +52,7 @@ public:
     // since the last call.
     bool clear_error();
     void purge_input();
+    void purge_output();
 
 private:
     unsigned long errorCounts_ = 0;

@@ -1,0 +1,173 @@
+#include "SoundPlayer.h"
+
+#include <alsa/asoundlib.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+
+quint32 le32(const char *p)
+{
+    return quint32(quint8(p[0])) | (quint32(quint8(p[1])) << 8) | (quint32(quint8(p[2])) << 16) |
+           (quint32(quint8(p[3])) << 24);
+}
+quint16 le16(const char *p) { return quint16(quint8(p[0]) | (quint8(p[1]) << 8)); }
+
+constexpr std::size_t MAX_QUEUED = 2;
+
+// The library's own complaints (no card, no server) would repeat at every
+// sound; the player reports a missing device once itself.
+void quietAlsa(const char *, int, const char *, int, const char *, ...) {}
+
+} // namespace
+
+bool parseWav(const QByteArray &image, WavSound &sound, QString &error)
+{
+    const char *data = image.constData();
+    const qsizetype size = image.size();
+    if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+        error = QStringLiteral("not a RIFF/WAVE file");
+        return false;
+    }
+    bool haveFormat = false;
+    qsizetype at = 12;
+    while (at + 8 <= size) {
+        const quint32 chunk = le32(data + at + 4);
+        const qsizetype body = at + 8;
+        if (chunk > quint32(size - body)) {
+            error = QStringLiteral("chunk runs past the end of the file");
+            return false;
+        }
+        if (std::memcmp(data + at, "fmt ", 4) == 0) {
+            if (chunk < 16) {
+                error = QStringLiteral("format chunk too short");
+                return false;
+            }
+            const quint16 format = le16(data + body);
+            sound.channels = le16(data + body + 2);
+            sound.sampleRate = static_cast<int>(le32(data + body + 4));
+            const quint16 bits = le16(data + body + 14);
+            if (format != 1 || bits != 16 || sound.channels < 1 || sound.channels > 2 || sound.sampleRate < 1000 ||
+                sound.sampleRate > 192000) {
+                error = QStringLiteral("only 16-bit PCM, mono or stereo, is played");
+                return false;
+            }
+            haveFormat = true;
+        } else if (std::memcmp(data + at, "data", 4) == 0) {
+            if (!haveFormat) {
+                error = QStringLiteral("samples before the format chunk");
+                return false;
+            }
+            const qsizetype frame = 2 * sound.channels;
+            sound.samples = image.mid(body, static_cast<qsizetype>(chunk) / frame * frame);
+            return true;
+        }
+        at = body + chunk + (chunk & 1);
+    }
+    error = QStringLiteral("no samples");
+    return false;
+}
+
+SoundPlayer::SoundPlayer(const char *device) : device_(device)
+{
+    snd_lib_error_set_handler(quietAlsa);
+    thread_ = std::thread(&SoundPlayer::run, this);
+}
+
+SoundPlayer::~SoundPlayer()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void SoundPlayer::play(const WavSound &sound)
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (queue_.size() >= MAX_QUEUED)
+            return;
+        queue_.push_back(sound);
+    }
+    wake_.notify_one();
+}
+
+int SoundPlayer::played() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return played_;
+}
+
+int SoundPlayer::failed() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return failed_;
+}
+
+void SoundPlayer::waitIdle()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    idle_.wait(lock, [this] { return queue_.empty() && !busy_; });
+}
+
+void SoundPlayer::run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        if (stopping_)
+            break;
+        WavSound sound = std::move(queue_.front());
+        queue_.pop_front();
+        busy_ = true;
+        lock.unlock();
+        const bool ok = output(sound);
+        lock.lock();
+        busy_ = false;
+        ok ? ++played_ : ++failed_;
+        idle_.notify_all();
+    }
+    busy_ = false;
+    idle_.notify_all();
+}
+
+bool SoundPlayer::output(const WavSound &sound)
+{
+    snd_pcm_t *pcm = nullptr;
+    int rc = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
+    if (rc >= 0)
+        rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
+                                static_cast<unsigned>(sound.channels), static_cast<unsigned>(sound.sampleRate),
+                                1, 100000);
+    if (rc < 0) {
+        if (!warned_)
+            std::fprintf(stderr, "Corvane: no sound (%s)\n", snd_strerror(rc));
+        warned_ = true;
+        if (pcm)
+            snd_pcm_close(pcm);
+        return false;
+    }
+    const char *samples = sound.samples.constData();
+    snd_pcm_uframes_t frames = static_cast<snd_pcm_uframes_t>(sound.samples.size() / (2 * sound.channels));
+    while (frames > 0) {
+        snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, frames);
+        if (written < 0)
+            written = snd_pcm_recover(pcm, static_cast<int>(written), 1);
+        if (written < 0)
+            break;
+        samples += written * 2 * sound.channels;
+        frames -= static_cast<snd_pcm_uframes_t>(written);
+    }
+    snd_pcm_drain(pcm);
+    snd_pcm_close(pcm);
+    return frames == 0;
+}
+
+} // namespace platform

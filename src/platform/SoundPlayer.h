@@ -1,0 +1,61 @@
+#pragma once
+// Plays short WAV sounds (16-bit PCM) held in memory, on a thread of its own:
+// the caller never waits for a sound. Without an audio device the player
+// stays silent and says so once.
+
+#include <QByteArray>
+#include <QString>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+namespace platform {
+
+struct WavSound {
+    int channels = 0;
+    int sampleRate = 0;
+    QByteArray samples; // interleaved signed 16-bit little-endian
+};
+
+// Reads a RIFF/WAVE image; false with `error` set when it is not a 16-bit PCM
+// WAV or is cut short.
+bool parseWav(const QByteArray &image, WavSound &sound, QString &error);
+
+class SoundPlayer {
+public:
+    // `device` is the ALSA playback device; "default" follows the desktop.
+    explicit SoundPlayer(const char *device = "default");
+    ~SoundPlayer();
+    SoundPlayer(const SoundPlayer &) = delete;
+    SoundPlayer &operator=(const SoundPlayer &) = delete;
+
+    // Queues the sound and returns at once. A sound that arrives while two
+    // are waiting is dropped: late chimes are noise, not information.
+    void play(const WavSound &sound);
+
+    // Sounds handed to the device so far, and those that could not be.
+    int played() const;
+    int failed() const;
+    // Waits until nothing is queued or playing (for orderly shutdown and tests).
+    void waitIdle();
+
+private:
+    void run();
+    bool output(const WavSound &sound);
+
+    std::string device_;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable idle_;
+    std::deque<WavSound> queue_;
+    bool busy_ = false;
+    bool stopping_ = false;
+    bool warned_ = false;
+    int played_ = 0;
+    int failed_ = 0;
+    std::thread thread_;
+};
+
+} // namespace platform

@@ -1,0 +1,300 @@
+#include "TelemetryDecoder.h"
+
+#include "AckTable.h"
+#include "DataLink.h"
+#include "FieldCodec.h"
+#include "LanguageTable.h"
+
+#include <cmath>
+
+using namespace wire;
+
+namespace {
+
+enum FrameType : std::uint8_t {
+    FRAME_NAVIGATION = 0xF1,
+    FRAME_STATUS = 0xF2,
+    FRAME_ATTITUDE = 0xF3,
+    FRAME_PHOTO = 0xF4,
+    FRAME_ACK = 0xFA,
+    FRAME_GYRO_TEST = 0x81,
+    FRAME_FLIGHT_PARAMS = 0xBB,
+    FRAME_CONTROL_PARAMS = 0xEB,
+    FRAME_SERVO_REVERSE = 0xDB,
+    FRAME_MIXING = 0xDD,
+};
+
+// The highest body position each type reads.
+struct Extent {
+    std::uint8_t type;
+    int highest;
+};
+constexpr Extent EXTENTS[] = {
+    {FRAME_NAVIGATION, 26}, {FRAME_STATUS, 41},        {FRAME_ATTITUDE, 15},       {FRAME_PHOTO, 9},
+    {FRAME_ACK, 2},         {FRAME_GYRO_TEST, 5},      {FRAME_FLIGHT_PARAMS, 11},  {FRAME_CONTROL_PARAMS, 23},
+    {FRAME_SERVO_REVERSE, 2}, {FRAME_MIXING, 2},
+};
+
+// The Control page's switch buttons: the bit that sets them and their two
+// captions (text numbers when set and when clear).
+struct SwitchButton {
+    int byte;
+    int bit;
+    int control;
+    int textSet;
+    int textClear;
+};
+constexpr SwitchButton SWITCHES[] = {
+    {3, 5, 1001, 60, 59}, // automatic photo
+    {2, 5, 1503, 62, 61}, // automatic return
+    {2, 7, 1004, 64, 63}, // photo by distance or by time
+    {3, 3, 1009, 66, 65}, // RC or data-radio RC
+    {3, 7, 1012, 68, 67}, // route looping
+    {3, 4, 1002, 70, 69}, // RC enabled
+};
+
+// Control parameters in 0xEB: the edits of the Param1 page and their bytes.
+struct EditByte {
+    int control;
+    int position;
+};
+constexpr EditByte CONTROL_PARAMS[] = {
+    {1018, 2},  {1037, 3},  {1038, 4},  {1039, 5},  {1040, 6},  {1041, 7},  {1045, 8},
+    {1046, 9},  {1047, 10}, {1048, 11}, {1049, 12}, {1050, 13}, {1051, 14}, {1052, 15},
+    {1053, 16}, {1054, 17}, {1055, 18}, {1056, 19}, {1057, 21}, {1083, 22}, {1058, 23},
+};
+
+constexpr int SERVO_REVERSE_BOXES[] = {1019, 1020, 1021, 1023, 1022, 1024};
+constexpr int READ_FLIGHT_PARAMS = 1043;
+constexpr int PID_GROUP = 1095;
+
+bool bit(std::uint8_t byte, int n) { return (byte >> n) & 1; }
+
+} // namespace
+
+TelemetryDecoder::TelemetryDecoder(TelemetryState &state, CommandQueue &queue, StatusMessage &status,
+                                   DataLink &link)
+    : state_(state), queue_(queue), status_(status), link_(link)
+{
+}
+
+int TelemetryDecoder::minimumLength(std::uint8_t type)
+{
+    for (const Extent &e : EXTENTS)
+        if (e.type == type)
+            return e.highest + 3; // then the checksum and the end byte
+    return 0;
+}
+
+void TelemetryDecoder::onFrame(FrameBody &body)
+{
+    state_.frame_seen = true;
+    const std::uint8_t type = body.type();
+    if (recorder_ && type >= FRAME_NAVIGATION && type <= FRAME_PHOTO && link_.replayStopped) {
+        static const char *const TAGS[4] = {"#DATA1", "#DATA2", "#DATA3", "#DATA4"};
+        recorder_->record(TAGS[type - FRAME_NAVIGATION], body.length(), body);
+    }
+    const int needed = minimumLength(type);
+    if (needed == 0 || body.length() < needed)
+        return;
+    switch (type) {
+    case FRAME_NAVIGATION: navigation(body); break;
+    case FRAME_STATUS: status(body); break;
+    case FRAME_ATTITUDE: attitude(body); break;
+    case FRAME_PHOTO: photo(body); break;
+    case FRAME_ACK: acknowledgement(body); break;
+    case FRAME_GYRO_TEST: gyroTest(body); break;
+    case FRAME_FLIGHT_PARAMS: flightParameters(body); break;
+    case FRAME_CONTROL_PARAMS: controlParameters(body); break;
+    case FRAME_SERVO_REVERSE: servoReverse(body); break;
+    case FRAME_MIXING: mixing(body); break;
+    default: break;
+    }
+}
+
+void TelemetryDecoder::navigation(const FrameBody &b)
+{
+    TelemetryState &s = state_;
+    const std::uint8_t *p = b.bytes;
+    s.latitude = static_cast<float>(getCoord32(p + 5));
+    s.longitude = static_cast<float>(getCoord32(p + 9));
+    s.gps_speed = static_cast<float>(getU16(p + 15) * 0.36);
+    s.gps_altitude = static_cast<float>(getExt16(p + 17));
+    s.altitude = static_cast<float>(getExt16(p + 21));
+    s.target_distance = static_cast<float>(getU16(p + 23));
+    s.satellites = static_cast<float>(p[2] & 0x0F);
+
+    const int control = p[3] & 3;
+    s.mode_rc = control == 0;
+    s.mode_rpv = control == 1;
+    s.mode_nav = control == 2;
+    const int navigation = p[4] & 3;
+    s.mode_path_nav = navigation == 2;
+    s.mode_click_point = navigation == 1;
+    const int automatic = p[4] & 0x1C;
+    s.mode_rth = automatic == 0;
+    s.mode_circle = automatic == 0x04;
+    s.mode_auto_takeoff = automatic == 0x08;
+    s.mode_auto_land = bit(p[3], 6);
+    if (controls_) {
+        const struct {
+            int control;
+            bool lit;
+        } modes[] = {{1086, s.mode_rc},   {1085, s.mode_rpv},         {1084, s.mode_nav},
+                     {1083, s.mode_path_nav}, {1013, s.mode_click_point}, {1087, s.mode_rth},
+                     {1018, s.mode_circle}, {1088, s.mode_auto_takeoff}, {1011, s.mode_auto_land}};
+        for (const auto &m : modes)
+            controls_->setLit(PAGE_CONTROL, m.control, m.lit);
+    }
+
+    s.heading = static_cast<float>(getU16(p + 13) / 100.0);
+
+    if (controls_) {
+        const LanguageTable &text = LanguageTable::instance();
+        for (const SwitchButton &sw : SWITCHES)
+            controls_->setLit(PAGE_CONTROL, sw.control, bit(p[sw.byte], sw.bit), text.text(sw.textSet),
+                              text.text(sw.textClear));
+        controls_->setTwoStateText(PAGE_PARAM1, 1076, bit(p[2], 7));
+    }
+
+    s.side_offset = static_cast<std::int32_t>(getSm16(p + 25) / 10);
+
+    s.position_valid = bit(p[2], 6);
+    if (s.position_valid && map_)
+        map_->UpdateAircraft(s.heading, static_cast<int>(s.altitude), getCoord32(p + 5), getCoord32(p + 9));
+}
+
+void TelemetryDecoder::status(FrameBody &b)
+{
+    TelemetryState &s = state_;
+    std::uint8_t *p = b.bytes;
+    s.temperature = static_cast<float>(getS8(p + 34));
+    s.data_radio_rate = static_cast<float>(p[41]);
+    s.target_waypoint = static_cast<float>(p[2]);
+    s.battery1_voltage = static_cast<float>(getU16(p + 25) / 10.0);
+    s.battery2_voltage = static_cast<float>(p[27] / 10.0);
+    s.current = static_cast<float>(getU16(p + 35) / 10.0);
+    s.consumed_charge = static_cast<float>(getU16(p + 37));
+    s.gps_data_rate = static_cast<float>(p[39]);
+    s.target_speed = static_cast<float>(getU16(p + 7) * 0.36);
+    s.target_altitude = static_cast<float>(getSm16(p + 5));
+    s.ahrs_rate = static_cast<float>(p[40]);
+
+    auto alarm = [&s](std::uint32_t flag, bool on) { s.alarm_flags = on ? s.alarm_flags | flag : s.alarm_flags & ~flag; };
+    alarm(TelemetryState::ALARM_GPS_DOWN, p[39] < 3);
+    alarm(TelemetryState::ALARM_RADIO_DOWN, p[41] < 3);
+
+    s.clock_hour = p[28];
+    s.clock_minute = p[29];
+    s.clock_second = p[30];
+    s.clock_month = p[31];
+    s.clock_day = p[32];
+    s.clock_year = p[33];
+
+    if (!s.position_valid)
+        return;
+    double startLat = 0, startLon = 0;
+    bool startKnown = false;
+    bool noStart = p[2] == 0;
+    for (int i = 9; i <= 16 && noStart; ++i)
+        noStart = p[i] == 0;
+    if (noStart) {
+        // Circling or heading home: the leg starts at the return point when
+        // there is one, else it collapses onto its end.
+        if (map_ && map_->returnPoint(startLon, startLat))
+            startKnown = true;
+        else
+            for (int i = 0; i < 8; ++i)
+                p[9 + i] = p[17 + i];
+    }
+    if (!startKnown) {
+        startLat = getCoord32(p + 9);
+        startLon = getCoord32(p + 13);
+    }
+    if (map_)
+        map_->SetCurrentLeg(startLon, startLat, getCoord32(p + 21), getCoord32(p + 17), getSm16(p + 5));
+}
+
+void TelemetryDecoder::attitude(const FrameBody &b)
+{
+    TelemetryState &s = state_;
+    const std::uint8_t *p = b.bytes;
+    s.pitch = static_cast<float>(getSm16(p + 2) / 10.0);
+    s.roll = static_cast<float>(getSm16(p + 4) / 10.0);
+    s.servo_aileron = static_cast<float>(getSm16(p + 6) * 0.5);
+    s.servo_elevator = static_cast<float>(getSm16(p + 8) * 0.5);
+    s.servo_throttle = static_cast<float>(getSm16(p + 10) * 0.5);
+    s.servo_rudder = static_cast<float>(getSm16(p + 12) * 0.5);
+    s.ahrs_error = static_cast<float>(getSm16(p + 14));
+    if (static_cast<int>(s.ahrs_error) > 500)
+        s.alarm_flags |= TelemetryState::ALARM_ATTITUDE;
+    else
+        s.alarm_flags &= ~static_cast<std::uint32_t>(TelemetryState::ALARM_ATTITUDE);
+}
+
+void TelemetryDecoder::photo(const FrameBody &b)
+{
+    state_.photo_latitude = static_cast<float>(getLe32(b.bytes + 2) / 600000.0);
+    state_.photo_longitude = static_cast<float>(getLe32(b.bytes + 6) / 600000.0);
+    if (map_)
+        map_->AddPhotoMark(state_.photo_longitude, state_.photo_latitude);
+}
+
+void TelemetryDecoder::acknowledgement(const FrameBody &b)
+{
+    markAcknowledgements(b[2], controls_);
+}
+
+void TelemetryDecoder::gyroTest(const FrameBody &b)
+{
+    markAcknowledged(controls_, PAGE_PARAM2, 1502);
+    status_.set(QString::asprintf("%d , X:%.1f , Y:%.1f , Z:%.1f ", b[2], getS8(b.bytes + 3) / 10.0,
+                                  getS8(b.bytes + 4) / 10.0, getS8(b.bytes + 5) / 10.0));
+}
+
+void TelemetryDecoder::flightParameters(const FrameBody &b)
+{
+    if (!controls_ || queue_.empty())
+        return;
+    CommandSender *read = controls_->sender(PAGE_PARAM1, READ_FLIGHT_PARAMS);
+    if (!read || queue_.head().sender != read)
+        return;
+    queue_.complete_head(true);
+    const std::uint8_t *p = b.bytes;
+    controls_->setControlText(PAGE_PARAM1, 1012, QString::asprintf("%.1f", p[2] * 3.6));
+    controls_->setControlText(PAGE_PARAM1, 1013, QString::number(getU16(p + 3)));
+    controls_->setControlText(PAGE_PARAM1, 1014, QString::number(getU16(p + 5)));
+    controls_->setControlText(PAGE_PARAM1, 1015, QString::number(getU16(p + 7)));
+    controls_->setControlText(PAGE_PARAM1, 1016, QString::number(p[9]));
+    controls_->setControlText(PAGE_PARAM1, 1017, QString::number(getU16(p + 10)));
+    // The flight parameters are in; ask for the control parameters next.
+    read->setAcknowledged(false);
+    submit_command(read->caption() + QLatin1Char(' ') + controls_->controlText(PAGE_PARAM1, PID_GROUP), &link_,
+                   read, {0xEA});
+}
+
+void TelemetryDecoder::controlParameters(const FrameBody &b)
+{
+    if (!controls_)
+        return;
+    markAcknowledged(controls_, PAGE_PARAM1, READ_FLIGHT_PARAMS);
+    status_.set(formatText(LanguageTable::instance().statusFormat(LanguageTable::FORMAT_SUCCESS),
+                           controls_->controlText(PAGE_PARAM1, READ_FLIGHT_PARAMS)));
+    for (const EditByte &e : CONTROL_PARAMS)
+        controls_->setControlText(PAGE_PARAM1, e.control, QString::number(b[static_cast<std::size_t>(e.position)]));
+}
+
+void TelemetryDecoder::servoReverse(const FrameBody &b)
+{
+    if (controls_)
+        for (int i = 0; i < 6; ++i)
+            controls_->setChecked(PAGE_PARAM2, SERVO_REVERSE_BOXES[i], bit(b[2], i));
+    markAcknowledged(controls_, PAGE_PARAM2, 1044);
+}
+
+void TelemetryDecoder::mixing(const FrameBody &b)
+{
+    if (controls_)
+        controls_->selectEntry(PAGE_PARAM2, 1025, (b[2] >> 6) | (b[2] & 1));
+    markAcknowledged(controls_, PAGE_PARAM2, 1046);
+}

@@ -1,0 +1,53 @@
+#pragma once
+// The handler of downlink frames: decodes each into the TelemetryState and
+// reflects it on the operator's buttons, the map, the parameter pages, the
+// uplink queue and the flight recorder.
+//
+// A frame shorter than the highest position its type reads is ignored (only
+// frame_seen is set): a cut frame would otherwise throw zeros into the
+// state, such as an aircraft at 0 N 0 E flying in RC mode.
+
+#include "CommandQueue.h"
+#include "Frame.h"
+#include "StatusMessage.h"
+#include "TelemetryReceivers.h"
+#include "TelemetryState.h"
+
+class DataLink;
+
+class TelemetryDecoder {
+public:
+    TelemetryDecoder(TelemetryState &state, CommandQueue &queue, StatusMessage &status, DataLink &link);
+
+    // Receivers come and go with the windows that implement them.
+    void setControls(ControlSurface *controls) { controls_ = controls; }
+    void setMap(MapSink *map) { map_ = map; }
+    void setRecorder(FrameRecorder *recorder) { recorder_ = recorder; }
+
+    // The handler of message 1212. May change the body (the leg of 0xF2).
+    void onFrame(wire::FrameBody &body);
+
+    // The shortest frame (its length byte) that carries every position the
+    // type reads; 0 for types the station does not decode.
+    static int minimumLength(std::uint8_t type);
+
+private:
+    void navigation(const wire::FrameBody &b);
+    void status(wire::FrameBody &b);
+    void attitude(const wire::FrameBody &b);
+    void photo(const wire::FrameBody &b);
+    void acknowledgement(const wire::FrameBody &b);
+    void gyroTest(const wire::FrameBody &b);
+    void flightParameters(const wire::FrameBody &b);
+    void controlParameters(const wire::FrameBody &b);
+    void servoReverse(const wire::FrameBody &b);
+    void mixing(const wire::FrameBody &b);
+
+    TelemetryState &state_;
+    CommandQueue &queue_;
+    StatusMessage &status_;
+    DataLink &link_;
+    ControlSurface *controls_ = nullptr;
+    MapSink *map_ = nullptr;
+    FrameRecorder *recorder_ = nullptr;
+};

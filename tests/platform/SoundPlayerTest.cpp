@@ -1,0 +1,86 @@
+#include "platform/SoundPlayer.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using platform::parseWav;
+using platform::WavSound;
+
+QByteArray chimeImage()
+{
+    QFile file(QStringLiteral(CORVANE_RES "/sounds/164.wav"));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll();
+}
+
+TEST(SoundPlayer, ReadsTheStationsChime)
+{
+    WavSound sound;
+    QString error;
+    ASSERT_TRUE(parseWav(chimeImage(), sound, error)) << error.toStdString();
+    EXPECT_EQ(sound.channels, 1);
+    EXPECT_EQ(sound.sampleRate, 22050);
+    EXPECT_EQ(sound.samples.size(), 22050 * 3 / 10 * 2); // 0.3 s of 16-bit samples
+}
+
+TEST(SoundPlayer, RefusesDamagedFiles)
+{
+    const QByteArray good = chimeImage();
+    QByteArray eightBit = good;
+    eightBit[34] = 8; // bits a sample
+    QByteArray hugeChunk = good;
+    hugeChunk[40] = '\xFF';
+    hugeChunk[41] = '\xFF';
+    hugeChunk[42] = '\xFF';
+    hugeChunk[43] = '\x7F';
+    QByteArray noData = good.left(36);
+    QByteArray dataFirst = QByteArray("RIFF\x10\0\0\0WAVEdata\x04\0\0\0\1\2\3\4", 24);
+    const std::pair<const char *, QByteArray> cases[] = {
+        {"empty", QByteArray()},
+        {"not RIFF", QByteArray("RIFX") + good.mid(4)},
+        {"cut inside the header", good.left(20)},
+        {"8-bit samples", eightBit},
+        {"chunk longer than the file", hugeChunk},
+        {"no samples", noData},
+        {"samples before the format", dataFirst},
+    };
+    for (const auto &[name, image] : cases) {
+        WavSound sound;
+        QString error;
+        EXPECT_FALSE(parseWav(image, sound, error)) << name;
+        EXPECT_FALSE(error.isEmpty()) << name;
+    }
+    // A file cut inside its samples plays what is there, whole frames only.
+    WavSound cut;
+    QString error;
+    QByteArray truncated = good.left(good.size() - 101);
+    truncated[40] = static_cast<char>((truncated.size() - 44) & 0xFF); // keep the chunk inside the file
+    truncated[41] = static_cast<char>(((truncated.size() - 44) >> 8) & 0xFF);
+    ASSERT_TRUE(parseWav(truncated, cut, error)) << error.toStdString();
+    EXPECT_EQ(cut.samples.size() % 2, 0);
+}
+
+TEST(SoundPlayer, PlaysWithoutHoldingTheCallerAndSurvivesAMissingDevice)
+{
+    WavSound sound;
+    QString error;
+    ASSERT_TRUE(parseWav(chimeImage(), sound, error));
+    {
+        platform::SoundPlayer player("null"); // ALSA's sink that discards
+        player.play(sound);
+        player.waitIdle();
+        EXPECT_EQ(player.played(), 1);
+    }
+    platform::SoundPlayer missing("no_such_device");
+    for (int i = 0; i < 5; ++i)
+        missing.play(sound); // at most two wait; the rest are dropped
+    missing.waitIdle();
+    EXPECT_EQ(missing.played(), 0);
+    EXPECT_GE(missing.failed(), 1);
+    EXPECT_LE(missing.failed(), 3);
+}
+
+} // namespace
