@@ -65,12 +65,17 @@ void FlightModel::step(double dt)
         sincePhoto_ += dt;
         if (sincePhoto_ >= plan_.photoInterval) {
             sincePhoto_ -= plan_.photoInterval;
-            s.photoLatitude = s.latitude;
-            s.photoLongitude = s.longitude;
-            photoPending_ = true;
+            takePhotoNow();
         }
     }
     updateClock();
+}
+
+void FlightModel::takePhotoNow()
+{
+    state_.photoLatitude = state_.latitude;
+    state_.photoLongitude = state_.longitude;
+    photoPending_ = true;
 }
 
 bool FlightModel::takePhotoEvent()

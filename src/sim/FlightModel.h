@@ -28,6 +28,8 @@ public:
     void step(double dt);
     // True once after each new photo.
     bool takePhotoEvent();
+    // A photo on command, at the present position.
+    void takePhotoNow();
 
     VehicleState &state() { return state_; }
     const VehicleState &state() const { return state_; }

@@ -12,7 +12,8 @@ namespace sim {
 using Clock = std::chrono::steady_clock;
 
 Simulator::Simulator(const SimOptions &options, std::FILE *out)
-    : options_(options), out_(out), model_(FlightPlan {}, options.seed)
+    : options_(options), out_(out), model_(FlightPlan {}, options.seed), faults_(options.seed + 1),
+      acksToDrop_(options.dropAcks)
 {
     uplink_.setSink(this);
 }
@@ -35,6 +36,17 @@ void Simulator::deliver(wire::FrameBody &body)
     if (options_.verbose) {
         std::fprintf(out_, "corvane-sim: uplink frame 0x%02X, %d bytes\n", body.type(), body.length());
         std::fflush(out_);
+    }
+    const std::vector<FrameData> replies = autopilot_.onCommand(body);
+    if (options_.silent)
+        return;
+    for (const FrameData &reply : replies) {
+        if (reply.type == 0xFA && acksToDrop_ > 0) {
+            --acksToDrop_;
+            continue;
+        }
+        send(reply);
+        ++counters_.replies;
     }
 }
 
@@ -63,10 +75,19 @@ void Simulator::send(const FrameData &frame)
                       std::chrono::duration_cast<Clock::duration>(
                           std::chrono::duration<double>(size * 10.0 / options_.baud));
     }
-    if (port_.writeFrame(wireBytes, size))
-        ++counters_.sent[frame.type - FRAME_NAVIGATION];
-    else
+    if (options_.corrupt > 0) {
+        std::uniform_real_distribution<double> chance(0.0, 1.0);
+        std::uniform_int_distribution<int> bit(0, 7);
+        for (std::size_t i = 0; i < size; ++i)
+            if (chance(faults_) < options_.corrupt) {
+                wireBytes[i] ^= static_cast<std::uint8_t>(1 << bit(faults_));
+                ++counters_.corruptedBytes;
+            }
+    }
+    if (!port_.writeFrame(wireBytes, size))
         ++counters_.dropped;
+    else if (frame.type >= FRAME_NAVIGATION && frame.type <= FRAME_PHOTO)
+        ++counters_.sent[frame.type - FRAME_NAVIGATION];
 }
 
 void Simulator::emitSlot(long slot)
@@ -125,13 +146,15 @@ void Simulator::printSummary()
 {
     std::fprintf(out_,
                  "corvane-sim: flew %.1f s; sent F1 %llu F2 %llu F3 %llu F4 %llu; dropped %llu; "
-                 "uplink frames %llu\n",
+                 "uplink frames %llu; replies %llu; corrupted bytes %llu\n",
                  model_.elapsed(), static_cast<unsigned long long>(counters_.sent[0]),
                  static_cast<unsigned long long>(counters_.sent[1]),
                  static_cast<unsigned long long>(counters_.sent[2]),
                  static_cast<unsigned long long>(counters_.sent[3]),
                  static_cast<unsigned long long>(counters_.dropped),
-                 static_cast<unsigned long long>(counters_.uplinkFrames));
+                 static_cast<unsigned long long>(counters_.uplinkFrames),
+                 static_cast<unsigned long long>(counters_.replies),
+                 static_cast<unsigned long long>(counters_.corruptedBytes));
     std::fflush(out_);
 }
 

@@ -2,6 +2,7 @@
 // The simulated aircraft: flies the model, sends the periodic telemetry on
 // its schedule and listens for the station's frames.
 
+#include "Autopilot.h"
 #include "FlightModel.h"
 #include "FrameReceiver.h"
 #include "PtyPort.h"
@@ -25,12 +26,18 @@ struct SimOptions {
     int baud = 115200;       // the radio's line rate; 0 sends without pacing
     unsigned seed = 1;
     bool verbose = false;
+    // Faults of the radio and the autopilot.
+    bool silent = false;       // answer no command
+    int dropAcks = 0;          // leave the next k acknowledgements unsent
+    double corrupt = 0.0;      // share of sent bytes with a bit flipped
 };
 
 struct SimCounters {
     std::uint64_t sent[4] = {};   // 0xF1 .. 0xF4
     std::uint64_t dropped = 0;    // frames the terminal had no room for
     std::uint64_t uplinkFrames = 0;
+    std::uint64_t replies = 0;        // acknowledgements and read-backs sent
+    std::uint64_t corruptedBytes = 0;
 };
 
 class Simulator : private wire::FrameSink {
@@ -46,6 +53,7 @@ public:
 
     const SimCounters &counters() const { return counters_; }
     FlightModel &model() { return model_; }
+    Autopilot &autopilot() { return autopilot_; }
 
 private:
     void deliver(wire::FrameBody &body) override;
@@ -58,7 +66,10 @@ private:
     std::FILE *out_;
     PtyPort port_;
     FlightModel model_;
+    Autopilot autopilot_ {model_};
     wire::FrameReceiver uplink_;
+    std::mt19937 faults_;
+    int acksToDrop_ = 0;
     SimCounters counters_;
     std::chrono::steady_clock::time_point lineFreeAt_ {};
 };

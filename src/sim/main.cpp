@@ -27,6 +27,9 @@ void usage()
                  "  --wait-uplink      start flying when the station sends its first frame\n"
 "  --baud B           radio line rate in bit/s; 0 sends without pacing (default 115200)\n"
                  "  --seed N           seed of the model's noise (default 1)\n"
+                 "  --silent           answer no command (no acknowledgements, no read-backs)\n"
+                 "  --drop-acks K      leave the next K acknowledgements unsent\n"
+                 "  --corrupt F        flip a bit in a share F (0..1) of the bytes sent\n"
                  "  --verbose          report frames from the station\n");
 }
 
@@ -62,6 +65,13 @@ int main(int argc, char **argv)
             options.seed = static_cast<unsigned>(number);
         } else if (arg == "--wait-uplink") {
             options.waitUplink = true;
+        } else if (arg == "--silent") {
+            options.silent = true;
+        } else if (arg == "--drop-acks" && hasValue && parseNumber(argv[++i], number) && number >= 0) {
+            options.dropAcks = static_cast<int>(number);
+        } else if (arg == "--corrupt" && hasValue && parseNumber(argv[++i], number) && number >= 0 &&
+                   number <= 1) {
+            options.corrupt = number;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else {

@@ -6,8 +6,8 @@
 #include "Frame.h"
 #include "MessageLoop.h"
 #include "Pty.h"
+#include "SimProcess.h"
 
-#include <QProcess>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -20,19 +20,9 @@ namespace {
 TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
 {
     ScratchFolder scratch;
-    QProcess aircraft;
-    aircraft.setProgram(qEnvironmentVariable("CORVANE_BIN") + QStringLiteral("/corvane-sim"));
-    aircraft.setArguments({"--port", "COM1", "--ports-dir", "ports", "--speed", "5", "--baud", "115200", "--duration", "600",
-                           "--linger", "60", "--wait-uplink"});
-    aircraft.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    aircraft.start();
-    ASSERT_TRUE(aircraft.waitForStarted(5000));
-    QString output;
-    auto readOutput = [&] {
-        output += QString::fromLocal8Bit(aircraft.readAllStandardOutput());
-        return output;
-    };
-    ASSERT_TRUE(processUntil([&] { return readOutput().contains("->"); }, 5000)) << output.toStdString();
+    SimProcess aircraft(1, {"--speed", "5", "--baud", "115200", "--duration", "600", "--linger", "60",
+                            "--wait-uplink"});
+    ASSERT_TRUE(aircraft.ready()) << aircraft.output().toStdString();
 
     platform::MessageTarget window;
     DataLink link;
@@ -69,8 +59,8 @@ TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
     const QRegularExpression summary(
         QStringLiteral("sent F1 (\\d+) F2 (\\d+) F3 (\\d+) F4 (\\d+); dropped (\\d+); uplink frames (\\d+)"));
     QRegularExpressionMatch match;
-    ASSERT_TRUE(processUntil([&] { return (match = summary.match(readOutput())).hasMatch(); }, 300000))
-        << output.toStdString();
+    ASSERT_TRUE(processUntil([&] { return (match = summary.match(aircraft.output())).hasMatch(); }, 300000))
+        << aircraft.output().toStdString();
     std::array<long, 4> sent {};
     for (int i = 0; i < 4; ++i)
         sent[i] = match.captured(i + 1).toLong();
@@ -85,8 +75,6 @@ TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
     EXPECT_NE(link.vehicle_clock[5] + link.vehicle_clock[3], 0); // year and month arrived
 
     link.toggle(0, 0, nullptr);
-    aircraft.terminate();
-    EXPECT_TRUE(aircraft.waitForFinished(5000));
 }
 
 } // namespace
