@@ -2,10 +2,13 @@
 // the render-context failure path and the release of an open link.
 #include "CMapDlg.h"
 #include "MessageLoop.h"
+#include "FakeControls.h"
 #include "Pty.h"
+#include "SimProcess.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
+#include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMessageBox>
@@ -229,6 +232,39 @@ TEST(Shell, PortFailureShowsTheComBox)
     }
     EXPECT_EQ(boxes, (QStringList {"Com0|ERROR|" + QString::number(QMessageBox::Ok),
                                    "Com1025|ERROR|" + QString::number(QMessageBox::Ok)}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(Shell, MainWindowFliesWithTheSimulatedAircraft)
+{
+    ScratchFolder scratch;
+    SimProcess aircraft(4);
+    ASSERT_TRUE(aircraft.ready());
+    CMapDlg dlg;
+    dlg.initDialog();
+    dlg.dataLink()->toggle(4, 115200, &dlg.messages());
+    ASSERT_TRUE(dlg.dataLink()->is_open());
+    // Frames flow through the window's own handlers into the vehicle state.
+    ASSERT_TRUE(processUntil([&] { return dlg.telemetry().position_valid && dlg.telemetry().clock_year != 0; }, 5000));
+    EXPECT_NEAR(dlg.telemetry().latitude, 25.0, 0.01);
+    EXPECT_NEAR(dlg.telemetry().longitude, 110.0, 0.01);
+    EXPECT_TRUE(dlg.telemetry().mode_circle);
+
+    // A command goes out on the window's own timer and comes back acknowledged.
+    FakeControls controls; // stands for the tool panel's pages
+    dlg.decoder()->setControls(&controls);
+    FakeButton &rth = controls.button(PAGE_CONTROL, 1087, "RTH");
+    rth.ack = false;
+    submit_command("RTH", dlg.dataLink(), &rth, {0xD4, 0x00});
+    ASSERT_TRUE(processUntil([&] { return dlg.commandQueue().empty(); }, 5000));
+    EXPECT_EQ(dlg.statusMessage().text, "Command <RTH> is successful.");
+    EXPECT_TRUE(dlg.statusMessage().status_refresh_pending);
+    ASSERT_TRUE(processUntil([&] { return dlg.telemetry().mode_rth; }, 3000));
+    EXPECT_TRUE(QFile::exists("Command.log"));
+    dlg.decoder()->setControls(nullptr);
 }
 
 } // namespace
