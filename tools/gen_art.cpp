@@ -48,11 +48,11 @@ QImage programIcon(int size)
     return image;
 }
 
-// Sound 164: the success chime, two bell-like tones rising a fifth, 0.3 s.
+// Sound 164: the success chime, two bell-like tones rising a fifth, 0.32 s.
 QByteArray chime()
 {
     const int rate = 22050;
-    const int count = rate * 3 / 10;
+    const int count = rate * 32 / 100;
     QByteArray samples;
     samples.reserve(count * 2);
     for (int i = 0; i < count; ++i) {

@@ -23,7 +23,7 @@ TEST(SoundPlayer, ReadsTheStationsChime)
     ASSERT_TRUE(parseWav(chimeImage(), sound, error)) << error.toStdString();
     EXPECT_EQ(sound.channels, 1);
     EXPECT_EQ(sound.sampleRate, 22050);
-    EXPECT_EQ(sound.samples.size(), 22050 * 3 / 10 * 2); // 0.3 s of 16-bit samples
+    EXPECT_EQ(sound.samples.size(), 22050 * 32 / 100 * 2); // 0.32 s of 16-bit samples
 }
 
 TEST(SoundPlayer, RefusesDamagedFiles)
