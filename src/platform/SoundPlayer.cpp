@@ -2,6 +2,8 @@
 
 #include <alsa/asoundlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -33,6 +35,7 @@ bool parseWav(const QByteArray &image, WavSound &sound, QString &error)
         return false;
     }
     bool haveFormat = false;
+    quint16 format = 0, bits = 0;
     qsizetype at = 12;
     while (at + 8 <= size) {
         const quint32 chunk = le32(data + at + 4);
@@ -46,13 +49,15 @@ bool parseWav(const QByteArray &image, WavSound &sound, QString &error)
                 error = QStringLiteral("format chunk too short");
                 return false;
             }
-            const quint16 format = le16(data + body);
+            format = le16(data + body);
             sound.channels = le16(data + body + 2);
             sound.sampleRate = static_cast<int>(le32(data + body + 4));
-            const quint16 bits = le16(data + body + 14);
-            if (format != 1 || bits != 16 || sound.channels < 1 || sound.channels > 2 || sound.sampleRate < 1000 ||
+            bits = le16(data + body + 14);
+            const bool pcm16 = format == 1 && bits == 16;
+            const bool float32 = format == 3 && bits == 32;
+            if (!(pcm16 || float32) || sound.channels < 1 || sound.channels > 2 || sound.sampleRate < 1000 ||
                 sound.sampleRate > 192000) {
-                error = QStringLiteral("only 16-bit PCM, mono or stereo, is played");
+                error = QStringLiteral("only 16-bit PCM or 32-bit float, mono or stereo, is played");
                 return false;
             }
             haveFormat = true;
@@ -61,8 +66,21 @@ bool parseWav(const QByteArray &image, WavSound &sound, QString &error)
                 error = QStringLiteral("samples before the format chunk");
                 return false;
             }
-            const qsizetype frame = 2 * sound.channels;
-            sound.samples = image.mid(body, static_cast<qsizetype>(chunk) / frame * frame);
+            const qsizetype frame = bits / 8 * sound.channels;
+            const QByteArray raw = image.mid(body, static_cast<qsizetype>(chunk) / frame * frame);
+            if (format == 1) {
+                sound.samples = raw;
+                return true;
+            }
+            // Float samples are played as 16-bit ones.
+            sound.samples.resize(raw.size() / 2);
+            for (qsizetype i = 0; i * 4 < raw.size(); ++i) {
+                float v;
+                std::memcpy(&v, raw.constData() + i * 4, 4);
+                const auto s16 = static_cast<qint16>(std::lround(std::clamp(v, -1.0f, 1.0f) * 32767.0f));
+                sound.samples[i * 2] = static_cast<char>(s16 & 0xFF);
+                sound.samples[i * 2 + 1] = static_cast<char>((s16 >> 8) & 0xFF);
+            }
             return true;
         }
         at = body + chunk + (chunk & 1);

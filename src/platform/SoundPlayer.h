@@ -19,8 +19,9 @@ struct WavSound {
     QByteArray samples; // interleaved signed 16-bit little-endian
 };
 
-// Reads a RIFF/WAVE image; false with `error` set when it is not a 16-bit PCM
-// WAV or is cut short.
+// Reads a RIFF/WAVE image of 16-bit PCM or 32-bit float samples (the latter
+// converted to 16-bit); false with `error` set when it is anything else or
+// is cut short.
 bool parseWav(const QByteArray &image, WavSound &sound, QString &error);
 
 class SoundPlayer {

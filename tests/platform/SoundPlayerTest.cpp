@@ -4,14 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 using platform::parseWav;
 using platform::WavSound;
 
-QByteArray chimeImage()
+QByteArray soundImage(int id)
 {
-    QFile file(QStringLiteral(CORVANE_RES "/sounds/164.wav"));
+    QFile file(QStringLiteral(CORVANE_RES "/sounds/%1.wav").arg(id));
     EXPECT_TRUE(file.open(QIODevice::ReadOnly));
     return file.readAll();
 }
@@ -20,15 +22,27 @@ TEST(SoundPlayer, ReadsTheStationsChime)
 {
     WavSound sound;
     QString error;
-    ASSERT_TRUE(parseWav(chimeImage(), sound, error)) << error.toStdString();
+    ASSERT_TRUE(parseWav(soundImage(164), sound, error)) << error.toStdString();
     EXPECT_EQ(sound.channels, 1);
     EXPECT_EQ(sound.sampleRate, 22050);
     EXPECT_EQ(sound.samples.size(), 22050 * 32 / 100 * 2); // 0.32 s of 16-bit samples
+
+    // The heartbeat is stored as 32-bit float stereo; it plays as 16-bit.
+    WavSound beat;
+    ASSERT_TRUE(parseWav(soundImage(168), beat, error)) << error.toStdString();
+    EXPECT_EQ(beat.channels, 2);
+    EXPECT_EQ(beat.sampleRate, 44100);
+    EXPECT_EQ(beat.samples.size(), 44100 * 21 / 100 * 2 * 2);
+    qint16 loudest = 0;
+    for (qsizetype i = 0; i < beat.samples.size(); i += 2)
+        loudest = std::max<qint16>(loudest, static_cast<qint16>((quint8(beat.samples[i + 1]) << 8) | quint8(beat.samples[i])));
+    EXPECT_GT(loudest, 5000); // not silence: the float scale was applied
+    EXPECT_LT(loudest, 32767);
 }
 
 TEST(SoundPlayer, RefusesDamagedFiles)
 {
-    const QByteArray good = chimeImage();
+    const QByteArray good = soundImage(164);
     QByteArray eightBit = good;
     eightBit[34] = 8; // bits a sample
     QByteArray hugeChunk = good;
@@ -67,7 +81,7 @@ TEST(SoundPlayer, PlaysWithoutHoldingTheCallerAndSurvivesAMissingDevice)
 {
     WavSound sound;
     QString error;
-    ASSERT_TRUE(parseWav(chimeImage(), sound, error));
+    ASSERT_TRUE(parseWav(soundImage(164), sound, error));
     {
         platform::SoundPlayer player("null"); // ALSA's sink that discards
         player.play(sound);
