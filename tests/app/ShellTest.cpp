@@ -1,5 +1,6 @@
 // The main window on the offscreen platform: layout, resizing, the tick,
 // the render-context failure path and the release of an open link.
+#include "CButtonDx.h"
 #include "CMapDlg.h"
 #include "MessageLoop.h"
 #include "FakeControls.h"
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFrame>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -33,6 +35,11 @@ bool hasTimer(QObject *owner, int id)
 TEST(Shell, StartUpLaysOutTheScreen)
 {
     CMapDlg dlg;
+    std::uint32_t clearColourAtCreation = 0;
+    dlg.setRenderContextFactory([&](QWidget *window, DxContext &context) {
+        clearColourAtCreation = context.clearColour;
+        CreateDxContext(window, context);
+    });
     dlg.initDialog();
     processFor(50);
     ASSERT_TRUE(dlg.isInitialised());
@@ -64,7 +71,7 @@ TEST(Shell, StartUpLaysOutTheScreen)
     ASSERT_NE(dlg.renderContext(), nullptr);
     EXPECT_GE(dlg.renderContext()->backBuffer.width(), 1024);
     EXPECT_GE(dlg.renderContext()->backBuffer.height(), 1024);
-    EXPECT_EQ(dlg.renderContext()->clearColour, 0xFF6495EDu);
+    EXPECT_EQ(clearColourAtCreation, 0xFF6495EDu);
     ASSERT_NE(dlg.dataLink(), nullptr);
     EXPECT_FALSE(dlg.dataLink()->is_open());
     EXPECT_TRUE(hasTimer(&dlg, dlg.tickTimerId()));
@@ -201,8 +208,17 @@ TEST(Shell, TopStripButtonsPostOperatorCommands)
         commands.emplace_back(w, l);
         return platform::LResult(0);
     });
-    dlg.topButton(1009)->click();
-    dlg.topButton(1006)->click();
+    auto mouse = [](QWidget *w, QEvent::Type type, QPoint at) {
+        QMouseEvent e(type, at, w->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(w, &e);
+    };
+    CButtonDx *sound = dlg.topButton(1009);
+    mouse(sound, QEvent::MouseButtonPress, QPoint(5, 5));
+    EXPECT_EQ(sound->drawState, CButtonDx::STATE_PRESSED);
+    mouse(sound, QEvent::MouseButtonRelease, QPoint(400, 300)); // released far outside
+    EXPECT_EQ(sound->drawState, CButtonDx::STATE_LIT); // sound is on
+    dlg.topButton(1006)->click(); // from the keyboard
     EXPECT_TRUE(commands.empty()); // posted, not sent
     processFor(20);
     EXPECT_EQ(commands, (std::vector<std::pair<platform::WParam, platform::LParam>> {{1009, 0}, {1006, 0}}));

@@ -1,6 +1,8 @@
 #include "CMapDlg.h"
 
 #include "CAboutDlg.h"
+#include "CButtonDx.h"
+#include "DxDispatch.h"
 
 #include <QCloseEvent>
 #include <QContextMenuEvent>
@@ -59,14 +61,9 @@ CMapDlg::CMapDlg(QWidget *parent)
     resize(duX(582), duY(327));
     for (std::size_t i = 0; i < topButtons_.size(); ++i) {
         const TopButton &entry = TOP_BUTTONS[i];
-        auto *button = new QPushButton(QString::fromLatin1(entry.caption), this);
-        button->setObjectName(QString::number(entry.id));
+        auto *button = new CButtonDx(this, entry.id);
+        button->setText(QString::fromLatin1(entry.caption));
         button->setGeometry(duX(entry.x), 0, duX(38), duY(13));
-        button->setAutoDefault(false);
-        // Released buttons become operator commands for the dispatcher.
-        connect(button, &QPushButton::clicked, this, [this, id = entry.id] {
-            platform::post(messages_, platform::MSG_OPERATOR_COMMAND, id, 0);
-        });
         topButtons_[i] = button;
     }
     flightSurface_->raise();
@@ -74,6 +71,16 @@ CMapDlg::CMapDlg(QWidget *parent)
     connect(about, &QShortcut::activated, this, &CMapDlg::showAbout);
 
     platform::setMainWindow(messages_);
+    // Controls draw through here, one at a time on this thread. A failure of
+    // the graphics layer abandons that drawing and is shown to the operator.
+    messages_->setHandler(platform::MSG_RUN_ON_UI, [this](platform::WParam w, platform::LParam) {
+        try {
+            (*reinterpret_cast<const DxDrawCall *>(w))();
+        } catch (const CDxException &failure) {
+            QMessageBox::critical(this, QStringLiteral("ERROR"), failure.GetErrorMessage());
+        }
+        return platform::LResult(0);
+    });
     messages_->setHandler(platform::MSG_QUEUE_COMMAND, [this](platform::WParam w, platform::LParam) {
         queue_.enqueue(*reinterpret_cast<const CommandRecord *>(w));
         return platform::LResult(0);
@@ -95,7 +102,7 @@ CMapDlg::~CMapDlg()
         platform::setMainWindow(nullptr);
 }
 
-QPushButton *CMapDlg::topButton(int controlId) const
+CButtonDx *CMapDlg::topButton(int controlId) const
 {
     for (std::size_t i = 0; i < topButtons_.size(); ++i)
         if (TOP_BUTTONS[i].id == controlId)
@@ -151,7 +158,25 @@ void CMapDlg::initObjects()
     layoutLeftColumn();
     createMapArea();
 
+    try {
+        initTopStrip();
+    } catch (const CDxException &failure) {
+        QMessageBox::critical(this, QStringLiteral("ERROR"), failure.GetErrorMessage());
+        return;
+    }
+
     tickTimerId_ = startTimer(TICK_MS, Qt::PreciseTimer);
+}
+
+void CMapDlg::initTopStrip()
+{
+    // Opacity 255 at start: the caption colour's alpha is 255 x 240 / 255.
+    for (CButtonDx *button : topButtons_) {
+        button->InitDx(dx_.get(), 0);
+        button->SetOwnFont(font());
+        button->textColour = 0xF000C0F0;
+    }
+    topButton(1009)->SetLit(soundOn_);
 }
 
 void CMapDlg::layoutLeftColumn()
@@ -248,7 +273,7 @@ void CMapDlg::paintEvent(QPaintEvent *)
     }
     painter.fillRect(clientRect_, Qt::black);
     status_.status_refresh_pending = true;
-    if (QPushButton *open = topButton(1006))
+    if (CButtonDx *open = topButton(1006))
         open->update();
 }
 

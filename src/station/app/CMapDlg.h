@@ -19,8 +19,8 @@
 #include <functional>
 #include <memory>
 
+class CButtonDx;
 class QFrame;
-class QPushButton;
 
 class CMapDlg : public QDialog {
     Q_OBJECT
@@ -59,7 +59,7 @@ public:
     QFrame *leftPanel() const { return leftPanel_; }
     QFrame *flightDisplaySurface() const { return flightSurface_; }
     QWidget *mapArea() const { return mapArea_; }
-    QPushButton *topButton(int controlId) const;
+    CButtonDx *topButton(int controlId) const;
 
 protected:
     void timerEvent(QTimerEvent *e) override;
@@ -77,6 +77,7 @@ private:
     void tick();
     void showAbout();
     void reportPortFailure(int port);
+    void initTopStrip();
 
     RenderContextFactory makeContext_;
     platform::MessageTarget *messages_;
@@ -92,7 +93,7 @@ private:
     QFrame *leftPanel_;
     QFrame *flightSurface_;
     QWidget *mapArea_ = nullptr;
-    std::array<QPushButton *, 4> topButtons_ {};
+    std::array<CButtonDx *, 4> topButtons_ {};
 
     QIcon icon_;
     QRect clientRect_;

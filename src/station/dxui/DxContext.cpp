@@ -188,7 +188,9 @@ void present(DxContext *context, QWidget *window, QRect source, QRect destinatio
     else
         painter.drawImage(destination, context->backBuffer, source);
     painter.end();
-    window->update(destination);
+    // Inside the window's own paint the new image is shown right after.
+    if (!window->testAttribute(Qt::WA_WState_InPaintEvent))
+        window->update(destination);
 }
 
 } // namespace

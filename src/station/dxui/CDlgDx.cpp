@@ -1,0 +1,89 @@
+#include "CDlgDx.h"
+
+#include "platform/Messages.h"
+
+#include <QComboBox>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSlider>
+#include <QWindow>
+
+CDlgDx::CDlgDx(QWidget *parent, int templateId, int pictureId)
+    : QWidget(parent), templateId_(templateId), pictureId_(pictureId)
+{
+    setObjectName(QString::number(templateId));
+}
+
+bool CDlgDx::registerControl(int controlId, QWidget *control)
+{
+    if (static_cast<int>(controls_.size()) >= MAX_CONTROLS || !control)
+        return false;
+    controls_.emplace_back(controlId, control);
+    return true;
+}
+
+QWidget *CDlgDx::control(int controlId) const
+{
+    for (const auto &[id, widget] : controls_)
+        if (id == controlId)
+            return widget;
+    return findChild<QWidget *>(QString::number(controlId), Qt::FindDirectChildrenOnly);
+}
+
+int CDlgDx::pacingForText(const QString &text)
+{
+    int value = 0;
+    for (QChar c : text) {
+        if (!c.isDigit())
+            break;
+        value = value * 10 + c.digitValue();
+    }
+    return value;
+}
+
+int CDlgDx::pacingForSlider(int p)
+{
+    return p > 40 ? 6 * p - 200 : p;
+}
+
+void CDlgDx::connectNotifications()
+{
+    auto *pace = findChild<QComboBox *>(QStringLiteral("1029"), Qt::FindDirectChildrenOnly);
+    if (pace)
+        connect(pace, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+            if (replayPacingChanged)
+                replayPacingChanged(pacingForText(text));
+        });
+    auto *slider = findChild<QSlider *>(QStringLiteral("1090"), Qt::FindDirectChildrenOnly);
+    if (slider)
+        connect(slider, &QSlider::sliderReleased, this, [this, slider] {
+            if (replayPacingChanged)
+                replayPacingChanged(pacingForSlider(slider->value()));
+        });
+    auto *list = findChild<QListWidget *>(QStringLiteral("1010"), Qt::FindDirectChildrenOnly);
+    if (list) {
+        connect(list, &QListWidget::currentRowChanged, this, [this] {
+            platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, 1197, templateId_);
+        });
+        connect(list, &QListWidget::itemDoubleClicked, this, [this] {
+            platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, 1198, templateId_);
+        });
+    }
+}
+
+void CDlgDx::paintEvent(QPaintEvent *)
+{
+    if (!pictureId_)
+        return;
+    QPainter painter(this);
+    painter.drawImage(0, 0, QImage(QStringLiteral(":/res/images/%1.png").arg(pictureId_)));
+}
+
+void CDlgDx::mousePressEvent(QMouseEvent *e)
+{
+    // A press on the page itself moves the whole panel.
+    if (e->button() == Qt::LeftButton && window()->windowHandle())
+        window()->windowHandle()->startSystemMove();
+    QWidget::mousePressEvent(e);
+}
