@@ -320,7 +320,8 @@ int main(int argc, char **argv)
     auto image = [&res](int id) { return res.filePath(QStringLiteral("images/%1.png").arg(id)); };
     bool ok = save(programIcon(64), image(128));
     ok = ok && save(buttonLook(QColor(0x3A, 0x7C, 0xE0), QColor(0x0C, 0x2E, 0x78), QColor(0x06, 0x14, 0x38), false), image(151));
-    ok = ok && save(buttonLook(QColor(0x6C, 0xF0, 0xFF), QColor(0x00, 0x8C, 0xC0), QColor(0x00, 0x3C, 0x5C), false), image(148));
+    // Lit: a deep teal that the cyan caption still reads on.
+    ok = ok && save(buttonLook(QColor(0x1C, 0x9C, 0xB8), QColor(0x00, 0x48, 0x64), QColor(0x00, 0xC0, 0xF0), false), image(148));
     ok = ok && save(buttonLook(QColor(0x8C, 0xBC, 0xFF), QColor(0x34, 0x6C, 0xD8), QColor(0x10, 0x30, 0x70), true), image(149));
     ok = ok && save(buttonLook(QColor(0xFF, 0xE8, 0x60), QColor(0xC8, 0x94, 0x00), QColor(0x5C, 0x40, 0x00), false), image(163));
     ok = ok && save(horizon(), image(141));

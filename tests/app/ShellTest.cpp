@@ -1,6 +1,7 @@
 // The main window on the offscreen platform: layout, resizing, the tick,
 // the render-context failure path and the release of an open link.
 #include "CButtonDx.h"
+#include "CDlgTools.h"
 #include "CMapDlg.h"
 #include "MessageLoop.h"
 #include "FakeControls.h"
@@ -268,6 +269,13 @@ TEST(Shell, MainWindowFliesWithTheSimulatedAircraft)
     EXPECT_NEAR(dlg.telemetry().latitude, 25.0, 0.01);
     EXPECT_NEAR(dlg.telemetry().longitude, 110.0, 0.01);
     EXPECT_TRUE(dlg.telemetry().mode_circle);
+    // The tool panel's buttons mirror what the aircraft reports.
+    ASSERT_NE(dlg.toolPanel(), nullptr);
+    EXPECT_TRUE(dlg.toolPanel()->isLit(PAGE_CONTROL, 1018)); // Circle
+    EXPECT_TRUE(dlg.toolPanel()->isLit(PAGE_CONTROL, 1084)); // NAV
+    EXPECT_FALSE(dlg.toolPanel()->isLit(PAGE_CONTROL, 1086));
+    // With no language table loaded there is no caption to give: the text stays.
+    EXPECT_EQ(dlg.toolPanel()->button(PAGE_CONTROL, 1001)->text(), "NA Photo");
 
     // A command goes out on the window's own timer and comes back acknowledged.
     FakeControls controls; // stands for the tool panel's pages

@@ -21,7 +21,7 @@ QColor centreOf(QWidget &w)
 }
 
 bool isBlue(QColor c) { return c.blue() > 120 && c.blue() > c.red() + 60 && c.green() < 140; }
-bool isCyan(QColor c) { return c.green() > 140 && c.blue() > 150 && c.red() < 100; }
+bool isTeal(QColor c) { return c.green() > 75 && c.blue() > 90 && c.red() < 40 && c.blue() < 140; }
 bool isYellow(QColor c) { return c.red() > 180 && c.green() > 130 && c.blue() < 80; }
 
 class Controls : public ::testing::Test {
@@ -45,7 +45,7 @@ TEST_F(Controls, ButtonLooks)
 
     EXPECT_TRUE(isBlue(centreOf(button))) << centreOf(button).name().toStdString();
     button.SetLit(true);
-    EXPECT_TRUE(isCyan(centreOf(button))) << centreOf(button).name().toStdString();
+    EXPECT_TRUE(isTeal(centreOf(button))) << centreOf(button).name().toStdString();
 
     button.acknowledged = false; // a command is pending: yellow, lit or not
     button.DrawButton();
@@ -76,7 +76,7 @@ TEST_F(Controls, ButtonLooks)
     button.acknowledged = true;
     button.setEnabled(false);
     const QColor veiled = centreOf(button);
-    EXPECT_FALSE(isBlue(veiled) || isCyan(veiled) || isYellow(veiled)) << veiled.name().toStdString();
+    EXPECT_FALSE(isBlue(veiled) || isTeal(veiled) || isYellow(veiled)) << veiled.name().toStdString();
     EXPECT_LT(veiled.value(), 120);
     EXPECT_EQ(button.drawState, CButtonDx::STATE_DISABLED);
     EXPECT_EQ(button.textAlpha, 128);

@@ -2,6 +2,7 @@
 
 #include "CAboutDlg.h"
 #include "CButtonDx.h"
+#include "CDlgTools.h"
 #include "DxDispatch.h"
 
 #include <QCloseEvent>
@@ -48,7 +49,7 @@ QFrame *blackFrame(QWidget *parent, const char *id)
 } // namespace
 
 CMapDlg::CMapDlg(QWidget *parent)
-    : QDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+    : CMagnetDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       makeContext_(CreateDxContext), messages_(new platform::MessageTarget(this)),
       leftPanel_(blackFrame(this, "1004")), flightSurface_(blackFrame(this, "1026"))
@@ -157,6 +158,12 @@ void CMapDlg::initObjects()
 
     layoutLeftColumn();
     createMapArea();
+    try {
+        createToolPanel();
+    } catch (const CDxException &failure) {
+        QMessageBox::critical(this, QStringLiteral("ERROR"), failure.GetErrorMessage());
+        return;
+    }
 
     try {
         initTopStrip();
@@ -168,6 +175,22 @@ void CMapDlg::initObjects()
     tickTimerId_ = startTimer(TICK_MS, Qt::PreciseTimer);
 }
 
+void CMapDlg::createToolPanel()
+{
+    // A floating panel of its own that stays above the main window.
+    tools_ = new CDlgTools(this);
+    tools_->setRenderContext(dx_.get());
+    tools_->show();
+    tools_->setOwnerPointer(&tools_);
+    tools_->BuildPages();
+    if (tools_->magnetParent() != this)
+        CMagnetDialog::AttachMagnet(this, tools_);
+    tools_->move(mapToGlobal(QPoint(width() - tools_->width(), 64)));
+    controls_.setPanel(tools_);
+    if (decoder_)
+        decoder_->setControls(&controls_);
+}
+
 void CMapDlg::initTopStrip()
 {
     // Opacity 255 at start: the caption colour's alpha is 255 x 240 / 255.
@@ -177,6 +200,7 @@ void CMapDlg::initTopStrip()
         button->textColour = 0xF000C0F0;
     }
     topButton(1009)->SetLit(soundOn_);
+    topButton(1007)->SetLit(tools_ && tools_->isVisible());
 }
 
 void CMapDlg::layoutLeftColumn()
@@ -210,8 +234,12 @@ void CMapDlg::release()
     }
     messages_->removeHandler(platform::MSG_SERIAL_DATA);
     messages_->removeHandler(platform::MSG_DOWNLINK_FRAME);
+    if (decoder_)
+        decoder_->setControls(nullptr);
     delete mapArea_;
     mapArea_ = nullptr;
+    controls_.setPanel(nullptr);
+    delete tools_; // clears tools_ through its owner pointer
     if (dx_) {
         DestroyDxContext(*dx_);
         dx_.reset();
@@ -246,7 +274,7 @@ void CMapDlg::tick()
 void CMapDlg::resizeEvent(QResizeEvent *e)
 {
     resizing_ = true;
-    QDialog::resizeEvent(e);
+    CMagnetDialog::resizeEvent(e);
     const QRect client = rect();
     const int dx = client.width() - clientRect_.width();
     const int dy = client.height() - clientRect_.height();
@@ -285,16 +313,6 @@ void CMapDlg::closeEvent(QCloseEvent *e)
     }
     e->accept();
     done(QDialog::Accepted);
-}
-
-void CMapDlg::keyPressEvent(QKeyEvent *e)
-{
-    // Escape must not close the station in the middle of a flight.
-    if (e->key() == Qt::Key_Escape) {
-        e->accept();
-        return;
-    }
-    QDialog::keyPressEvent(e);
 }
 
 void CMapDlg::contextMenuEvent(QContextMenuEvent *e)

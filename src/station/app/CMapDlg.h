@@ -2,7 +2,9 @@
 // The main window: owns every long-lived object of the station, lays out the
 // screen, runs the one 25 ms timer and receives the station's messages.
 
+#include "CMagnetDialog.h"
 #include "CommandQueue.h"
+#include "StationControls.h"
 #include "DataLink.h"
 #include "DxContext.h"
 #include "StatusMessage.h"
@@ -11,7 +13,6 @@
 #include "platform/Messages.h"
 #include "platform/SoundPlayer.h"
 
-#include <QDialog>
 #include <QIcon>
 #include <QRect>
 
@@ -20,9 +21,10 @@
 #include <memory>
 
 class CButtonDx;
+class CDlgTools;
 class QFrame;
 
-class CMapDlg : public QDialog {
+class CMapDlg : public CMagnetDialog {
     Q_OBJECT
 public:
     // Makes the render context; throws CDxException when it cannot.
@@ -55,6 +57,8 @@ public:
     StatusMessage &statusMessage() { return status_; }
     const TelemetryState &telemetry() const { return telemetry_; }
     TelemetryDecoder *decoder() const { return decoder_.get(); }
+    CDlgTools *toolPanel() const { return tools_; }
+    StationControls &controls() { return controls_; }
 
     QFrame *leftPanel() const { return leftPanel_; }
     QFrame *flightDisplaySurface() const { return flightSurface_; }
@@ -66,7 +70,6 @@ protected:
     void resizeEvent(QResizeEvent *e) override;
     void paintEvent(QPaintEvent *e) override;
     void closeEvent(QCloseEvent *e) override;
-    void keyPressEvent(QKeyEvent *e) override;
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
@@ -78,6 +81,7 @@ private:
     void showAbout();
     void reportPortFailure(int port);
     void initTopStrip();
+    void createToolPanel();
 
     RenderContextFactory makeContext_;
     platform::MessageTarget *messages_;
@@ -87,6 +91,8 @@ private:
     StatusMessage status_;
     CommandQueue queue_ {status_};
     std::unique_ptr<TelemetryDecoder> decoder_;
+    CDlgTools *tools_ = nullptr;
+    StationControls controls_ {*this};
     platform::SoundPlayer sounds_;
     platform::WavSound chime_;
 

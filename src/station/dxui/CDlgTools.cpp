@@ -1,0 +1,413 @@
+#include "CDlgTools.h"
+
+#include "CButtonDx.h"
+#include "CDlgDx.h"
+#include "CGroupBoxDx.h"
+#include "CProgressCtrlDx.h"
+#include "CSliderCtrlDx.h"
+#include "CStaticDx.h"
+#include "PageTemplates.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPushButton>
+#include <QTabBar>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr std::uint32_t CAPTION_COLOUR = 0xF000C0F0;
+constexpr unsigned GROUP_COLOUR = 0x00FFC000; // light blue, as 0x00BBGGRR
+
+QStringList replayIntervals()
+{
+    QStringList list;
+    for (int n = 0; n < 12; ++n)
+        list << QStringLiteral("%1ms").arg(1 << n);
+    return list;
+}
+
+// What each list holds before the settings and the language tables.
+QStringList initialEntries(int templateId, int id)
+{
+    if (templateId == 147 && id == 1006)
+        return {"19200", "115200"};
+    if (templateId == 147 && id == 1029)
+        return replayIntervals();
+    if (templateId == 147 && id == 1005) {
+        QStringList ports;
+        for (int n = 1; n <= 9; ++n)
+            ports << QStringLiteral("COM%1").arg(n);
+        return ports;
+    }
+    if (templateId == 150 && id == 1026) {
+        QStringList rates;
+        for (int n = 1; n <= 10; ++n)
+            rates << QStringLiteral("%1HZ").arg(n);
+        return rates;
+    }
+    if (templateId == 150 && id == 1027) {
+        QStringList rates;
+        for (int n = 10; n <= 50; n += 5)
+            rates << QStringLiteral("%1HZ").arg(n);
+        return rates;
+    }
+    if (templateId == 150 && id == 1031)
+        return {"ArrowBack", "ArrowLeft", "ArrowFront", "ArrowRight"};
+    if (templateId == 150 && id == 1025)
+        return {"NO MIX(ALI NAV)", "ELE AND AIL MIX(ALI NAV)", "NO MIX(ALI&RUD NAV)", "ELE AND AIL MIX(ALI&RUD NAV)"};
+    return {};
+}
+
+} // namespace
+
+CDlgTools::CDlgTools(QWidget *parent) : CMagnetDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
+{
+    setObjectName(QStringLiteral("130"));
+    setWindowTitle(QStringLiteral("Tools"));
+    setFixedSize(PANEL_WIDTH, PANEL_HEIGHT);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Qt::black);
+    setPalette(palette);
+    setAutoFillBackground(true);
+    // The system controls of the pages in the panel's dark colours.
+    setStyleSheet(QStringLiteral(
+        "QTabBar::tab { color: #00C0F0; background: #0E1624; border: 1px solid #1E3A66; padding: 2px 2px; }"
+        "QTabBar::tab:selected { background: #1E3A66; color: #E0F4FF; }"
+        "QLineEdit, QComboBox, QListWidget { color: #E0F4FF; background: #0A1220; border: 1px solid #2A5A8C; }"
+        "QComboBox QAbstractItemView { color: #E0F4FF; background: #0A1220; selection-background-color: #1E3A66; }"
+        "QProgressBar { background: #0A1220; border: 1px solid #2A5A8C; }"
+        "QProgressBar::chunk { background: #1C9CB8; }"
+        "QPushButton#1093 { color: #00C0F0; background: #0E1624; border: 1px solid #1E3A66; }"));
+}
+
+CDlgTools::~CDlgTools()
+{
+    if (owner_ && *owner_ == this)
+        *owner_ = nullptr;
+}
+
+void CDlgTools::BuildPages()
+{
+    tabs_ = new QTabBar(this);
+    tabs_->setObjectName(QStringLiteral("1003"));
+    tabs_->setShape(QTabBar::RoundedSouth);
+    tabs_->setExpanding(false);
+    tabs_->setUsesScrollButtons(false);
+    tabs_->setDrawBase(false);
+    QFont tabFont = font();
+    tabFont.setPointSize(7);
+    tabs_->setFont(tabFont);
+    tabs_->setGeometry(0, PANEL_HEIGHT - TAB_STRIP, PANEL_WIDTH - 34, TAB_STRIP);
+    for (const PageTemplate &t : pageTemplates())
+        tabs_->addTab(QString::fromLatin1(t.tab));
+    connect(tabs_, &QTabBar::currentChanged, this, &CDlgTools::showPage);
+    tabs_->show();
+
+    auto *hide = new QPushButton(QStringLiteral("Hide"), this);
+    hide->setObjectName(QStringLiteral("1093"));
+    hide->setGeometry(PANEL_WIDTH - 34, PANEL_HEIGHT - TAB_STRIP, 34, TAB_STRIP);
+    hide->setAutoDefault(false);
+    connect(hide, &QPushButton::clicked, this, &QWidget::hide);
+    hide->show();
+
+    for (int i = 0; i < PAGES; ++i)
+        buildPage(i);
+    showPage(0);
+}
+
+void CDlgTools::buildPage(int index)
+{
+    const PageTemplate &t = pageTemplates()[static_cast<std::size_t>(index)];
+    auto *page = new CDlgDx(this, t.templateId, t.pictureId);
+    page->setGeometry(0, 0, PANEL_WIDTH, PANEL_HEIGHT - TAB_STRIP);
+    pages_[static_cast<std::size_t>(index)] = page;
+    const QFont pageFont = font();
+
+    for (const ControlTemplate &c : t.controls) {
+        QWidget *widget = nullptr;
+        const QString caption = QString::fromLatin1(c.caption);
+        switch (c.kind) {
+        case ControlTemplate::BUTTON: {
+            auto *b = new CButtonDx(page, c.id);
+            b->setText(caption);
+            b->pageId = t.templateId;
+            b->textColour = CAPTION_COLOUR;
+            widget = b;
+            break;
+        }
+        case ControlTemplate::STATIC: {
+            auto *s = new CStaticDx(page, c.id);
+            s->setText(caption);
+            s->textColour = CAPTION_COLOUR;
+            widget = s;
+            break;
+        }
+        case ControlTemplate::GROUP: {
+            auto *g = new CGroupBoxDx(page, c.id);
+            g->setTitle(caption);
+            g->setColours(GROUP_COLOUR, GROUP_COLOUR);
+            widget = g;
+            break;
+        }
+        case ControlTemplate::EDIT: {
+            auto *e = new QLineEdit(page);
+            e->setObjectName(QString::number(c.id));
+            widget = e;
+            break;
+        }
+        case ControlTemplate::COMBO: {
+            auto *combo = new QComboBox(page);
+            combo->setObjectName(QString::number(c.id));
+            combo->addItems(initialEntries(t.templateId, c.id));
+            combo->view()->setMinimumWidth(duToPixelsX(c.width) * 2); // long entries stay readable
+            widget = combo;
+            break;
+        }
+        case ControlTemplate::LIST: {
+            auto *list = new QListWidget(page);
+            list->setObjectName(QString::number(c.id));
+            widget = list;
+            break;
+        }
+        case ControlTemplate::CHECK: {
+            auto *check = new QCheckBox(page);
+            check->setObjectName(QString::number(c.id));
+            widget = check;
+            break;
+        }
+        case ControlTemplate::SLIDER: {
+            auto *slider = new CSliderCtrlDx(page, c.id);
+            slider->setPageStep(10);
+            slider->setSingleStep(1);
+            slider->setRange(0, 100);
+            slider->initialPosition = 40;
+            widget = slider;
+            break;
+        }
+        case ControlTemplate::PROGRESS: {
+            auto *bar = new CProgressCtrlDx(page, c.id);
+            bar->setRange(0, 100);
+            bar->positionPicked = [this](int p) {
+                if (replayPositionPicked)
+                    replayPositionPicked(p);
+            };
+            widget = bar;
+            break;
+        }
+        }
+        const int height = c.kind == ControlTemplate::COMBO ? 22 : duToPixelsY(c.height);
+        widget->setGeometry(duToPixelsX(c.x), duToPixelsY(c.y), duToPixelsX(c.width), height);
+        widget->setFont(pageFont);
+        widget->setVisible(!c.hidden);
+        if (c.kind == ControlTemplate::BUTTON || c.kind == ControlTemplate::STATIC || c.kind == ControlTemplate::GROUP ||
+            c.kind == ControlTemplate::SLIDER || c.kind == ControlTemplate::PROGRESS)
+            page->registerControl(c.id, widget);
+    }
+    // The looks come last, once every control has its place on the page.
+    for (QObject *child : page->children()) {
+        if (auto *b = qobject_cast<CButtonDx *>(child))
+            b->InitDx(context_, t.pictureId);
+        else if (auto *s = qobject_cast<CStaticDx *>(child))
+            s->InitDx(context_, t.pictureId);
+    }
+    page->replayPacingChanged = [this](int pacing) {
+        if (replayPacingChanged)
+            replayPacingChanged(pacing);
+    };
+    page->connectNotifications();
+    if (t.templateId == 147) {
+        // Warnings are shown until the operator turns them off.
+        CButtonDx *showError = button(147, 1028);
+        showError->SetLit(true);
+        qobject_cast<QComboBox *>(control(147, 1029))->setCurrentIndex(8);
+    }
+    page->setVisible(false);
+}
+
+void CDlgTools::showPage(int index)
+{
+    if (index < 0 || index >= PAGES)
+        return;
+    if (pages_[static_cast<std::size_t>(shown_)])
+        pages_[static_cast<std::size_t>(shown_)]->hide();
+    shown_ = index;
+    pages_[static_cast<std::size_t>(index)]->show();
+    if (tabs_ && tabs_->currentIndex() != index)
+        tabs_->setCurrentIndex(index);
+}
+
+CDlgDx *CDlgTools::page(int templateId) const
+{
+    for (CDlgDx *p : pages_)
+        if (p && p->templateId() == templateId)
+            return p;
+    return nullptr;
+}
+
+QWidget *CDlgTools::control(int templateId, int controlId) const
+{
+    CDlgDx *p = page(templateId);
+    return p ? p->findChild<QWidget *>(QString::number(controlId), Qt::FindDirectChildrenOnly) : nullptr;
+}
+
+CButtonDx *CDlgTools::button(int templateId, int controlId) const
+{
+    return qobject_cast<CButtonDx *>(control(templateId, controlId));
+}
+
+QString CDlgTools::controlText(int templateId, int controlId) const
+{
+    QWidget *w = control(templateId, controlId);
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        return b->text();
+    if (auto *l = qobject_cast<QLabel *>(w))
+        return l->text();
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        return e->text();
+    if (auto *g = qobject_cast<QGroupBox *>(w))
+        return g->title();
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        return c->currentText();
+    return {};
+}
+
+void CDlgTools::setControlText(int templateId, int controlId, const QString &text)
+{
+    QWidget *w = control(templateId, controlId);
+    if (auto *e = qobject_cast<QLineEdit *>(w))
+        e->setText(text);
+    else if (auto *s = qobject_cast<CStaticDx *>(w))
+        s->setDxText(text);
+    else if (auto *b = qobject_cast<CButtonDx *>(w)) {
+        b->setText(text);
+        b->DrawButton();
+    } else if (auto *g = qobject_cast<QGroupBox *>(w))
+        g->setTitle(text);
+}
+
+void CDlgTools::setChecked(int templateId, int controlId, bool checked)
+{
+    if (auto *c = qobject_cast<QCheckBox *>(control(templateId, controlId)))
+        c->setChecked(checked);
+}
+
+void CDlgTools::selectEntry(int templateId, int controlId, int index)
+{
+    QWidget *w = control(templateId, controlId);
+    if (auto *c = qobject_cast<QComboBox *>(w))
+        c->setCurrentIndex(index < c->count() ? index : -1);
+    else if (auto *l = qobject_cast<QListWidget *>(w))
+        l->setCurrentRow(index);
+}
+
+CButtonDx *CDlgTools::SetAcknowledged(int templateId, int controlId, bool value)
+{
+    CButtonDx *b = button(templateId, controlId);
+    if (b) {
+        b->acknowledged = value;
+        b->DrawButton();
+    }
+    return b;
+}
+
+bool CDlgTools::isLit(int templateId, int controlId) const
+{
+    CButtonDx *b = button(templateId, controlId);
+    return b && b->lit;
+}
+
+int CDlgTools::ReadClampedField(int templateId, int controlId, int minimum, int maximum)
+{
+    const QString text = controlText(templateId, controlId).left(31).trimmed();
+    // Leading sign and digits; anything else ends the number (no digits: 0).
+    long long value = 0;
+    int i = 0;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    for (; i < text.size() && text[i].isDigit() && value < 1000000000LL; ++i)
+        value = value * 10 + text[i].digitValue();
+    if (negative)
+        value = -value;
+    const int clamped = static_cast<int>(std::max<long long>(std::min<long long>(value, maximum), minimum));
+    setControlText(templateId, controlId, QString::number(clamped));
+    return clamped;
+}
+
+void CDlgTools::setReplayProgress(int percent)
+{
+    if (auto *bar = qobject_cast<CProgressCtrlDx *>(control(147, 1091)))
+        bar->setValue(std::clamp(percent, 0, 100));
+}
+
+void CDlgTools::repaintPage(int templateId)
+{
+    if (CDlgDx *p = page(templateId)) {
+        for (QObject *child : p->children()) {
+            if (auto *b = qobject_cast<CButtonDx *>(child))
+                b->DrawButton();
+            else if (auto *s = qobject_cast<CStaticDx *>(child))
+                s->DrawStatic();
+        }
+        p->repaint();
+    }
+}
+
+namespace {
+
+QPointer<CDlgShow> shownBox;
+
+} // namespace
+
+CDlgShow::CDlgShow(QWidget *mainWindow) : CMagnetDialog(mainWindow, Qt::Dialog)
+{
+    setObjectName(QStringLiteral("165"));
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+    auto *label = new QLabel(this);
+    label->setObjectName(QStringLiteral("1097"));
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    auto *ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("1"));
+    ok->setAutoDefault(false);
+    connect(ok, &QPushButton::clicked, this, &QWidget::hide);
+    layout->addWidget(ok, 0, Qt::AlignHCenter);
+    resize(300, 120);
+}
+
+CDlgShow *CDlgShow::current() { return shownBox.data(); }
+
+CDlgShow *CDlgShow::ShowMessageBox(QWidget *mainWindow, const QString &text, const QString &caption)
+{
+    if (shownBox)
+        delete shownBox.data();
+    auto *box = new CDlgShow(mainWindow);
+    shownBox = box;
+    if (mainWindow) {
+        const QRect client = mainWindow->rect();
+        const QPoint origin = mainWindow->mapToGlobal(QPoint(0, 0));
+        box->move(origin + QPoint((client.width() - box->width()) / 2, (client.height() - box->height()) / 2));
+    }
+    box->setWindowTitle(caption);
+    box->SetMessageText(text);
+    box->show();
+    return box;
+}
+
+void CDlgShow::SetMessageText(const QString &text)
+{
+    text_ = text.left(511);
+    auto *label = findChild<QLabel *>(QStringLiteral("1097"));
+    if (parentWidget())
+        label->setFont(parentWidget()->font());
+    label->setText(text_);
+    label->repaint();
+}
