@@ -162,6 +162,13 @@ TEST_F(Panel, ProgressFieldsAndKeys)
     EXPECT_EQ(bar->value(), 100);
     panel->setReplayProgress(42);
     EXPECT_EQ(bar->value(), 42);
+    // The replay's message, posted from its own thread in real use.
+    platform::post(panel->messages(), platform::MSG_REPLAY_PROGRESS, static_cast<platform::WParam>(-5), 0);
+    processFor(10);
+    EXPECT_EQ(bar->value(), 0);
+    platform::post(panel->messages(), platform::MSG_REPLAY_PROGRESS, 150, 0);
+    processFor(10);
+    EXPECT_EQ(bar->value(), 100);
 
     panel->setControlText(149, 1013, "12000");
     EXPECT_EQ(panel->ReadClampedField(149, 1013, 0, 9000), 9000);

@@ -67,8 +67,13 @@ QStringList initialEntries(int templateId, int id)
 
 } // namespace
 
-CDlgTools::CDlgTools(QWidget *parent) : CMagnetDialog(parent, Qt::Tool | Qt::FramelessWindowHint)
+CDlgTools::CDlgTools(QWidget *parent)
+    : CMagnetDialog(parent, Qt::Tool | Qt::FramelessWindowHint), messages_(new platform::MessageTarget(this))
 {
+    messages_->setHandler(platform::MSG_REPLAY_PROGRESS, [this](platform::WParam w, platform::LParam) {
+        setReplayProgress(static_cast<int>(static_cast<platform::LParam>(w)));
+        return platform::LResult(0);
+    });
     setObjectName(QStringLiteral("130"));
     setWindowTitle(QStringLiteral("Tools"));
     setFixedSize(PANEL_WIDTH, PANEL_HEIGHT);

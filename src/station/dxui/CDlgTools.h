@@ -5,6 +5,7 @@
 
 #include "CMagnetDialog.h"
 #include "DxContext.h"
+#include "platform/Messages.h"
 
 #include <QPointer>
 
@@ -55,6 +56,8 @@ public:
 
     // Replay progress in percent (message 1199), clamped to 0..100.
     void setReplayProgress(int percent);
+    // Where the replay posts its progress.
+    platform::MessageTarget *messages() const { return messages_; }
 
     // The replay controls publish through these (the replay owns the values).
     std::function<void(int)> replayPacingChanged;
@@ -69,6 +72,7 @@ private:
     DxContext *context_ = nullptr;
     CDlgTools **owner_ = nullptr;
     QTabBar *tabs_ = nullptr;
+    platform::MessageTarget *messages_;
     std::array<CDlgDx *, PAGES> pages_ {};
     int shown_ = 0;
 };
