@@ -8,6 +8,7 @@
 #include "CStaticDx.h"
 #include "PageTemplates.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -133,7 +134,11 @@ void CDlgTools::buildPage(int index)
     auto *page = new CDlgDx(this, t.templateId, t.pictureId);
     page->setGeometry(0, 0, PANEL_WIDTH, PANEL_HEIGHT - TAB_STRIP);
     pages_[static_cast<std::size_t>(index)] = page;
-    const QFont pageFont = font();
+    // The pages were laid out for a narrow dialog font; a smaller size keeps
+    // every caption inside its control.
+    QFont pageFont = QApplication::font();
+    pageFont.setPointSize(7);
+    page->setFont(pageFont);
 
     for (const ControlTemplate &c : t.controls) {
         QWidget *widget = nullptr;
