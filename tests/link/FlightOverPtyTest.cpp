@@ -4,6 +4,7 @@
 #include "DataLink.h"
 #include "FieldCodec.h"
 #include "Frame.h"
+#include "LinkStation.h"
 #include "MessageLoop.h"
 #include "Pty.h"
 #include "SimProcess.h"
@@ -24,19 +25,12 @@ TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
                             "--wait-uplink"});
     ASSERT_TRUE(aircraft.ready()) << aircraft.output().toStdString();
 
-    platform::MessageTarget window;
-    DataLink link;
+    LinkStation station;
+    DataLink &link = station.link;
     std::array<long, 4> received {};
     long offCircle = 0;
-    long drops = 0; // reads the drain threw away for size
-    window.setHandler(platform::MSG_SERIAL_DATA,
-                      [&](platform::WParam, platform::LParam) {
-                          const int result = link.on_serial_data();
-                          drops += result < 0;
-                          return platform::LResult(result);
-                      });
-    window.setHandler(platform::MSG_DOWNLINK_FRAME, [&](platform::WParam type, platform::LParam l) {
-        const auto &body = *reinterpret_cast<const wire::FrameBody *>(l);
+    station.onFrame = [&](wire::FrameBody &body) {
+        const int type = body.type();
         if (type >= 0xF1 && type <= 0xF4)
             ++received[type - 0xF1];
         if (type == 0xF1) {
@@ -46,9 +40,8 @@ TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
             if (std::fabs(std::hypot(north, east) - 400.0) > 5.0)
                 ++offCircle;
         }
-        return platform::LResult(0);
-    });
-    link.toggle(1, 115200, &window);
+    };
+    link.toggle(1, 115200, &station.window);
     ASSERT_TRUE(link.is_open());
 
     // The aircraft starts flying when the station first speaks.
@@ -71,10 +64,9 @@ TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
     processUntil([&] { return received == sent; }, 10000);
     EXPECT_EQ(received, sent);
     EXPECT_EQ(offCircle, 0);
-    EXPECT_EQ(drops, 0);
+    EXPECT_EQ(station.drops, 0); // no read was thrown away for size
     EXPECT_NE(link.vehicle_clock[5] + link.vehicle_clock[3], 0); // year and month arrived
 
-    link.toggle(0, 0, nullptr);
 }
 
 } // namespace

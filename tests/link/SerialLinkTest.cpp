@@ -2,6 +2,7 @@
 // the drain on the interface thread, and message 1212.
 #include "DataLink.h"
 #include "Frame.h"
+#include "LinkStation.h"
 #include "MessageLoop.h"
 #include "PortMap.h"
 #include "Pty.h"
@@ -27,12 +28,8 @@ Bytes frame(std::uint8_t type, Bytes data)
     return out;
 }
 
-// The main window's side of the link: counts 1642 notices, drains the port
-// on each, and keeps every delivered frame.
-struct Station {
-    platform::MessageTarget window;
-    DataLink link;
-    int notices = 0;
+// The link's window, keeping every delivered frame and every failure.
+struct Station : LinkStation {
     std::vector<Bytes> frames;
     std::vector<int> failedPorts;
     int lostPort = 0;
@@ -41,15 +38,7 @@ struct Station {
     {
         link.reportOpenFailure = [this](int port) { failedPorts.push_back(port); };
         link.onLinkLost = [this](int port) { lostPort = port; };
-        window.setHandler(platform::MSG_SERIAL_DATA, [this](platform::WParam, platform::LParam) {
-            ++notices;
-            return platform::LResult(link.on_serial_data());
-        });
-        window.setHandler(platform::MSG_DOWNLINK_FRAME, [this](platform::WParam, platform::LParam l) {
-            const auto *body = reinterpret_cast<const wire::FrameBody *>(l);
-            frames.emplace_back(body->bytes, body->bytes + body->length());
-            return platform::LResult(0);
-        });
+        onFrame = [this](wire::FrameBody &body) { frames.emplace_back(body.bytes, body.bytes + body.length()); };
     }
 };
 

@@ -5,6 +5,7 @@
 #include "DataLink.h"
 #include "FakeControls.h"
 #include "LanguageTable.h"
+#include "LinkStation.h"
 #include "MessageLoop.h"
 #include "Pty.h"
 
@@ -18,26 +19,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// The main window's part: message 1180 queues, the tick runs the engine.
-struct Station {
-    platform::MessageTarget window;
-    DataLink link;
-    StatusMessage status;
-    CommandQueue queue {status};
+// The link's window with the tick's retry engine run by hand.
+struct Station : LinkStation {
     int chimes = 0;
     int tick = 0;
     std::vector<QString> statusTexts;
 
-    Station()
-    {
-        platform::setMainWindow(&window);
-        window.setHandler(platform::MSG_QUEUE_COMMAND, [this](platform::WParam w, platform::LParam) {
-            queue.enqueue(*reinterpret_cast<const CommandRecord *>(w));
-            return platform::LResult(0);
-        });
-        queue.onSuccess = [this] { ++chimes; };
-    }
-    ~Station() { platform::setMainWindow(nullptr); }
+    Station() { queue.onSuccess = [this] { ++chimes; }; }
 
     // Runs `n` ticks, keeping each new status text.
     void run(int n)

@@ -3,6 +3,7 @@
 #include "CommandQueue.h"
 #include "DataLink.h"
 #include "FakeControls.h"
+#include "LinkStation.h"
 #include "MessageLoop.h"
 #include "Pty.h"
 #include "SimProcess.h"
@@ -14,12 +15,9 @@
 
 namespace {
 
-struct Station {
-    platform::MessageTarget window;
-    DataLink link;
+// The link's window with the decoder and the main timer's retry engine.
+struct Station : LinkStation {
     TelemetryState state;
-    StatusMessage status;
-    CommandQueue queue {status};
     TelemetryDecoder decoder {state, queue, status, link};
     FakeControls controls;
     QTimer timer;
@@ -28,18 +26,8 @@ struct Station {
 
     Station()
     {
-        platform::setMainWindow(&window);
         decoder.setControls(&controls);
-        window.setHandler(platform::MSG_SERIAL_DATA,
-                          [this](platform::WParam, platform::LParam) { return platform::LResult(link.on_serial_data()); });
-        window.setHandler(platform::MSG_DOWNLINK_FRAME, [this](platform::WParam, platform::LParam l) {
-            decoder.onFrame(*reinterpret_cast<wire::FrameBody *>(l));
-            return platform::LResult(0);
-        });
-        window.setHandler(platform::MSG_QUEUE_COMMAND, [this](platform::WParam w, platform::LParam) {
-            queue.enqueue(*reinterpret_cast<const CommandRecord *>(w));
-            return platform::LResult(0);
-        });
+        onFrame = [this](wire::FrameBody &body) { decoder.onFrame(body); };
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, [this] {
             queue.retry(tick);
@@ -48,11 +36,6 @@ struct Station {
                 statusTexts << status.text;
         });
         timer.start(25);
-    }
-    ~Station()
-    {
-        link.toggle(0, 0, nullptr);
-        platform::setMainWindow(nullptr);
     }
 
     bool connect()
