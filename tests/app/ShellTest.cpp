@@ -3,6 +3,7 @@
 #include "CButtonDx.h"
 #include "CDlgTools.h"
 #include "CMapDlg.h"
+#include "DxDispatch.h"
 #include "MessageLoop.h"
 #include "FakeControls.h"
 #include "Pty.h"
@@ -167,6 +168,28 @@ TEST(Shell, RenderContextFailureIsShownAndNothingElseIsMade)
     quiet.initDialog();
     EXPECT_EQ(quiet.renderContext(), nullptr);
     EXPECT_EQ(quiet.dataLink(), nullptr);
+}
+
+TEST(Shell, DrawRequestsRunOnTheWindowAndFailuresAreShown)
+{
+    CMapDlg dlg;
+    dlg.initDialog();
+    bool ran = false;
+    const DxDrawCall draw = [&] { ran = true; };
+    platform::send(&dlg.messages(), platform::MSG_RUN_ON_UI, reinterpret_cast<platform::WParam>(&draw), 0);
+    EXPECT_TRUE(ran);
+
+    QString shown;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            shown = box->windowTitle() + "|" + box->text();
+            box->accept();
+        }
+    });
+    const DxDrawCall failing = [] { throw CDxException(QStringLiteral("m_pFont is NULL")); };
+    platform::send(&dlg.messages(), platform::MSG_RUN_ON_UI, reinterpret_cast<platform::WParam>(&failing), 0);
+    EXPECT_EQ(shown, "ERROR|m_pFont is NULL");
+    EXPECT_TRUE(dlg.isVisible()); // the station goes on
 }
 
 TEST(Shell, CloseStopsTheTickAndEscapeDoesNot)

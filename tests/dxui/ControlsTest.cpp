@@ -128,6 +128,32 @@ TEST_F(Controls, SetLitRedrawsOnlyOnChangeAndKeepsCaptions)
     EXPECT_EQ(two.redrawCount(), count + 1);
 }
 
+TEST_F(Controls, ADoubleClickPostsTwice)
+{
+    platform::MessageTarget main;
+    platform::setMainWindow(&main);
+    std::vector<std::pair<platform::WParam, platform::LParam>> posted;
+    main.setHandler(platform::MSG_OPERATOR_COMMAND, [&](platform::WParam w, platform::LParam l) {
+        posted.emplace_back(w, l);
+        return platform::LResult(0);
+    });
+    CButtonDx button(&page, 1008);
+    button.pageId = 147;
+    button.setGeometry(0, 0, 60, 20);
+    button.InitDx(&dx, 0);
+    auto send = [&](QEvent::Type type) {
+        QMouseEvent e(type, QPointF(5, 5), button.mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&button, &e);
+    };
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease})
+        send(type);
+    processFor(10);
+    platform::setMainWindow(nullptr);
+    EXPECT_EQ(posted, (std::vector<std::pair<platform::WParam, platform::LParam>> {{1008, 147}, {1008, 147}}));
+}
+
 TEST_F(Controls, TwoStateStatic)
 {
     CStaticDx unit(&page, 1076);
