@@ -3,6 +3,7 @@
 #include "CAboutDlg.h"
 #include "CButtonDx.h"
 #include "CDlgTools.h"
+#include "DxSurface.h"
 #include "DxDispatch.h"
 
 #include <QCloseEvent>
@@ -34,25 +35,13 @@ struct TopButton {
 constexpr TopButton TOP_BUTTONS[] = {
     {1006, "Open", 0}, {1007, "ShowTools", 39}, {1008, "Language", 78}, {1009, "Sound SW", 117}};
 
-QFrame *blackFrame(QWidget *parent, const char *id)
-{
-    auto *frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(id));
-    frame->setFrameShape(QFrame::NoFrame);
-    frame->setAutoFillBackground(true);
-    QPalette palette = frame->palette();
-    palette.setColor(QPalette::Window, Qt::black);
-    frame->setPalette(palette);
-    return frame;
-}
-
 } // namespace
 
 CMapDlg::CMapDlg(QWidget *parent)
     : CMagnetDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       makeContext_(CreateDxContext), messages_(new platform::MessageTarget(this)),
-      leftPanel_(blackFrame(this, "1004")), flightSurface_(blackFrame(this, "1026"))
+      leftPanel_(new DxSurface(this, 1004)), flightSurface_(new DxSurface(this, 1026))
 {
     setObjectName(QStringLiteral("102"));
     setWindowTitle(QStringLiteral("Corvane"));
@@ -86,10 +75,14 @@ CMapDlg::CMapDlg(QWidget *parent)
         queue_.enqueue(*reinterpret_cast<const CommandRecord *>(w));
         return platform::LResult(0);
     });
-    QFile chime(QStringLiteral(":/res/sounds/164.wav"));
-    QString error;
-    if (!chime.open(QIODevice::ReadOnly) || !platform::parseWav(chime.readAll(), chime_, error))
-        qWarning("Corvane: success chime unusable: %s", qPrintable(error));
+    auto loadSound = [](int id, platform::WavSound &sound) {
+        QFile file(QStringLiteral(":/res/sounds/%1.wav").arg(id));
+        QString error;
+        if (!file.open(QIODevice::ReadOnly) || !platform::parseWav(file.readAll(), sound, error))
+            qWarning("Corvane: sound %d unusable: %s", id, qPrintable(error));
+    };
+    loadSound(164, chime_);
+    loadSound(168, heartbeat_);
     queue_.onSuccess = [this] {
         if (soundOn_ && !chime_.samples.isEmpty())
             sounds_.play(chime_);
@@ -166,6 +159,7 @@ void CMapDlg::initObjects()
     }
 
     try {
+        createInstruments();
         initTopStrip();
     } catch (const CDxException &failure) {
         QMessageBox::critical(this, QStringLiteral("ERROR"), failure.GetErrorMessage());
@@ -189,6 +183,13 @@ void CMapDlg::createToolPanel()
     controls_.setPanel(tools_);
     if (decoder_)
         decoder_->setControls(&controls_);
+}
+
+void CMapDlg::createInstruments()
+{
+    LoadTexture(background_, dx_.get(), 145);
+    flightDisplay_.create(dx_.get(), font());
+    statusPanel_.create(dx_.get(), font());
 }
 
 void CMapDlg::initTopStrip()
@@ -268,7 +269,34 @@ void CMapDlg::timerEvent(QTimerEvent *e)
 void CMapDlg::tick()
 {
     // The periodic work, each part on its own share of the ticks.
+    if (status_.status_refresh_pending || tickCounter_ % 10 == 0) {
+        drawStatusStrip();
+        status_.status_refresh_pending = false;
+    }
+    if (tickCounter_ % 40 == 0) {
+        // One beat a second while frames arrive: silence means no telemetry.
+        if (soundOn_ && telemetry_.frame_seen) {
+            ++heartbeats_;
+            if (!heartbeat_.samples.isEmpty())
+                sounds_.play(heartbeat_);
+        }
+        telemetry_.frame_seen = false;
+    }
     queue_.retry(tickCounter_);
+    if (dx_ && dx_->hasDevice()) {
+        const bool showErrors = tools_ && tools_->isLit(PAGE_CONTROL, 1028);
+        flightDisplay_.DrawFlightDisplay(dx_.get(), flightSurface_, telemetry_, showErrors);
+        statusPanel_.DrawStatusPanel(dx_.get(), leftPanel_, telemetry_);
+    }
+}
+
+void CMapDlg::drawStatusStrip()
+{
+    if (!dx_ || !dx_->hasDevice())
+        return;
+    StripValues values;
+    values.statusMessage = status_.text;
+    statusPanel_.DrawStatusStrip(dx_.get(), this, background_, telemetry_, values);
 }
 
 void CMapDlg::resizeEvent(QResizeEvent *e)
@@ -300,6 +328,8 @@ void CMapDlg::paintEvent(QPaintEvent *)
         return;
     }
     painter.fillRect(clientRect_, Qt::black);
+    if (!frontImage.isNull())
+        painter.drawImage(QPoint(318, 0), frontImage, QRect(318, 0, frontImage.width() - 318, 24));
     status_.status_refresh_pending = true;
     if (CButtonDx *open = topButton(1006))
         open->update();

@@ -7,6 +7,9 @@
 #include "StationControls.h"
 #include "DataLink.h"
 #include "DxContext.h"
+#include "DxSurface.h"
+#include "FlightDisplay.h"
+#include "StatusPanel.h"
 #include "StatusMessage.h"
 #include "TelemetryDecoder.h"
 #include "TelemetryState.h"
@@ -24,7 +27,7 @@ class CButtonDx;
 class CDlgTools;
 class QFrame;
 
-class CMapDlg : public CMagnetDialog {
+class CMapDlg : public CMagnetDialog, public DxPresentable {
     Q_OBJECT
 public:
     // Makes the render context; throws CDxException when it cannot.
@@ -60,8 +63,12 @@ public:
     CDlgTools *toolPanel() const { return tools_; }
     StationControls &controls() { return controls_; }
 
-    QFrame *leftPanel() const { return leftPanel_; }
-    QFrame *flightDisplaySurface() const { return flightSurface_; }
+    DxSurface *leftPanel() const { return leftPanel_; }
+    DxSurface *flightDisplaySurface() const { return flightSurface_; }
+    FlightDisplay &flightDisplay() { return flightDisplay_; }
+    TelemetryState &telemetryForTest() { return telemetry_; }
+    // Sounds played so far by the heartbeat (whether or not a device plays them).
+    int heartbeats() const { return heartbeats_; }
     QWidget *mapArea() const { return mapArea_; }
     CButtonDx *topButton(int controlId) const;
 
@@ -82,6 +89,8 @@ private:
     void reportPortFailure(int port);
     void initTopStrip();
     void createToolPanel();
+    void createInstruments();
+    void drawStatusStrip();
 
     RenderContextFactory makeContext_;
     platform::MessageTarget *messages_;
@@ -95,9 +104,14 @@ private:
     StationControls controls_ {*this};
     platform::SoundPlayer sounds_;
     platform::WavSound chime_;
+    platform::WavSound heartbeat_;
+    int heartbeats_ = 0;
+    FlightDisplay flightDisplay_;
+    StatusPanel statusPanel_;
+    DxTexture background_;
 
-    QFrame *leftPanel_;
-    QFrame *flightSurface_;
+    DxSurface *leftPanel_;
+    DxSurface *flightSurface_;
     QWidget *mapArea_ = nullptr;
     std::array<CButtonDx *, 4> topButtons_ {};
 

@@ -1,0 +1,227 @@
+#include "FlightDisplay.h"
+
+#include "LanguageTable.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr float PI = 3.14159265358979f;
+constexpr int CX = FlightDisplay::CENTRE, CY = FlightDisplay::CENTRE;
+
+// {left, top, right, bottom} as the drawing operations take it.
+QRect ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
+
+float wrapped(float error)
+{
+    if (error > PI)
+        error -= 2 * PI;
+    if (error < -PI)
+        error += 2 * PI;
+    return error;
+}
+
+float sign(float v) { return v > 0 ? 1.0f : -1.0f; }
+
+QString text(int n) { return LanguageTable::instance().text(n); }
+
+QString formatted(int n, double value) { return QString::asprintf(text(n).toUtf8().constData(), value); }
+QString formatted(int n, int value) { return QString::asprintf(text(n).toUtf8().constData(), value); }
+
+} // namespace
+
+void FlightDisplay::create(DxContext *context, const QFont &dialogFont)
+{
+    LoadTexture(compass_, context, 139);
+    compass_.pivotX = compass_.pivotY = 512;
+    LoadTexture(horizon_, context, 141);
+    horizon_.pivotX = horizon_.pivotY = 512;
+    LoadTexture(speedMarker_, context, 156);
+    LoadTexture(altitudeMarker_, context, 157);
+    CreateDxLine(line_, context, 16.0f, 0xF00040CF);
+    CreateDxFont(labelFont_, dialogFont);
+    labelFont_.colour = 0xF0FFFFFF;
+    QFont warning = dialogFont;
+    warning.setPixelSize(42);
+    warning.setWeight(QFont::Bold);
+    CreateDxFont(warningFont_, warning);
+    warningFont_.format = DT_CENTER | DT_VCENTER;
+    warningFont_.colour = 0xFFFF0000;
+}
+
+float FlightDisplay::smoothHeadingOrRoll(float shown, float targetDegrees)
+{
+    const float target = targetDegrees * PI / 180.0f;
+    const float error = wrapped(target - shown);
+    if (std::fabs(error) > 1.0f)
+        return shown + 0.06f * sign(error);
+    if (std::fabs(error) > 0.03f)
+        return shown + 0.03f * sign(error);
+    return target;
+}
+
+float FlightDisplay::smoothPitch(float shown, float targetDegrees)
+{
+    const float target = targetDegrees * PI / 180.0f;
+    const float error = wrapped(target - shown);
+    if (std::fabs(error) > 1.0f)
+        return shown + 0.04f * sign(error);
+    if (std::fabs(error) > 0.02f)
+        return shown + 0.02f * sign(error);
+    return target;
+}
+
+int FlightDisplay::smoothTape(int shown, float current)
+{
+    const int value = static_cast<int>(current);
+    const int d = value - shown;
+    const int s = d > 0 ? 1 : -1;
+    if (std::abs(d) > 80)
+        shown += 4 * s;
+    else if (std::abs(d) > 40)
+        shown += 2 * s;
+    if (std::abs(d) > 1)
+        return shown + s;
+    return value;
+}
+
+int FlightDisplay::markerOffset(float target, float current)
+{
+    const int offset = (static_cast<int>(target) - static_cast<int>(current)) * 4;
+    return std::clamp(offset, -80, 80);
+}
+
+int FlightDisplay::pitchOffset(float shownPitch) { return static_cast<int>(shownPitch * 180.0f / PI * 3.0f); }
+
+void FlightDisplay::DrawTape(DxContext *context, DxLine &line, DxFont &font, int v, QRect r, int side)
+{
+    const int left = r.x(), top = r.y(), right = r.x() + r.width(), bottom = r.y() + r.height();
+    const int step = r.height() / 4;
+    const int perUnit = r.height() / 40;
+    const int xSpine = side == 1 ? right : left;
+    const int xFar = side == 1 ? left : right;
+    DrawLineDx(QPointF(xSpine, top), QPointF(xSpine, bottom), context, nullptr, line);
+
+    const int offset = v >= 0 ? (v + 20) * perUnit : v * perUnit;
+    const int phase = top + offset % step;
+    const int first = (v / 10 + 2) * 10;
+
+    const std::uint32_t savedFormat = font.format, savedColour = font.colour;
+    font.colour = line.colour;
+    font.format = side == 1 ? DT_RIGHT : DT_LEFT;
+    const int labelLeft = side == 1 ? left - 68 : right + 4;
+    const float halfFar = xFar + (xSpine - xFar) / 2.0f;
+    auto halfTick = [&](float y) { DrawLineDx(QPointF(xSpine, y), QPointF(halfFar, y), context, nullptr, line); };
+
+    if (offset > step / 2 && phase - step / 2 >= top && phase - step / 2 <= bottom)
+        halfTick(phase - step / 2.0f);
+    for (int i = 0; i <= 5; ++i) {
+        const int y = phase + i * step;
+        if (y > bottom)
+            break;
+        if (y >= top) {
+            DrawLineDx(QPointF(xSpine, y), QPointF(xFar, y), context, nullptr, line);
+            DrawTextDx(font, QString::number(first - 10 * i), context, nullptr, ltrb(labelLeft, y - 8, labelLeft + 64, y + 8));
+        }
+        const float half = phase + (i + 0.5f) * step;
+        if (half >= top) {
+            if (half > bottom)
+                break;
+            halfTick(half);
+        }
+    }
+    font.format = savedFormat;
+    font.colour = savedColour;
+}
+
+void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, const TelemetryState &s, bool showErrors)
+{
+    if (!context || !context->hasDevice() || !created())
+        return;
+    shownHeading = smoothHeadingOrRoll(shownHeading, s.heading);
+    shownRoll = smoothHeadingOrRoll(shownRoll, s.roll);
+    shownPitch = smoothPitch(shownPitch, s.pitch);
+    compass_.angle = -shownHeading;
+    horizon_.angle = shownRoll;
+    const int pitch = pitchOffset(shownPitch);
+
+    const QRect horizonRect = ltrb(CX - 512, CY + pitch - 512, CX + 512, CY + pitch + 512);
+    const QRect whole(0, 0, 1024, 1024);
+    DrawTexture(&horizon_, &horizonRect, context, surface, &whole, DX_DRAW);
+    const QRect compassRect = ltrb(CX - 84, CY - 84, CX + 84, CY + 84);
+    DrawTexture(&compass_, &compassRect, context, surface, nullptr, DX_DRAW);
+
+    shownSpeed = smoothTape(shownSpeed, s.gps_speed);
+    shownAltitude = smoothTape(shownAltitude, s.altitude);
+    speedBugOffset = markerOffset(s.target_speed, s.gps_speed);
+    altitudeBugOffset = markerOffset(s.target_altitude, s.altitude);
+
+    line_.width = 1.0f;
+    line_.colour = 0xF0FFFFFF;
+    const QRect altitudeMarker = ltrb(CX + 96, CY - altitudeBugOffset - 16, CX + 144, CY - altitudeBugOffset + 16);
+    DrawTexture(&altitudeMarker_, &altitudeMarker, context, surface, nullptr, DX_DRAW);
+    DrawTape(context, line_, labelFont_, shownAltitude, ltrb(CX + 96, CY - 80, CX + 112, CY + 80), 0);
+    const QRect speedMarker = ltrb(CX - 144, CY - speedBugOffset - 16, CX - 96, CY - speedBugOffset + 16);
+    DrawTexture(&speedMarker_, &speedMarker, context, surface, nullptr, DX_DRAW);
+    DrawTape(context, line_, labelFont_, shownSpeed, ltrb(CX - 112, CY - 80, CX - 96, CY + 80), 1);
+
+    // Heading readout.
+    line_.colour = 0xFF000000;
+    line_.width = 3.0f;
+    DrawLineDx(QPointF(CX, CY - 104), QPointF(CX, CY - 84), context, surface, line_);
+    DrawFrameDx(ltrb(CX - 24, CY - 108, CX + 24, CY - 92), context, line_, 1.0f, 0x00FFFFFF, 0xFF000000);
+    labelFont_.format = DT_CENTER | DT_VCENTER;
+    labelFont_.colour = 0xF0FFFFFF;
+    DrawTextDx(labelFont_, QString::asprintf("%.2f", s.heading), context, surface, ltrb(CX - 24, CY - 108, CX + 24, CY - 92));
+
+    // Labels.
+    labelFont_.format = DT_LEFT;
+    DrawTextDx(labelFont_, text(14), context, surface, ltrb(CX - 144, CY + 88, CX - 16, CY + 104));
+    DrawTextDx(labelFont_, text(15), context, surface, ltrb(CX + 96, CY + 88, CX + 224, CY + 104));
+    DrawTextDx(labelFont_, formatted(16, double(s.pitch)), context, surface, ltrb(CX - 64, CY + 88, CX + 64, CY + 104));
+    DrawTextDx(labelFont_, formatted(17, double(-s.roll)), context, surface, ltrb(CX + 16, CY + 88, CX + 144, CY + 104));
+    DrawTextDx(labelFont_, formatted(18, double(s.target_speed)), context, surface, ltrb(CX - 160, CY - 104, CX - 32, CY - 88));
+    DrawTextDx(labelFont_, formatted(19, static_cast<int>(s.target_altitude)), context, surface,
+               ltrb(CX + 60, CY - 104, CX + 188, CY - 88));
+
+    // Speed and altitude readouts.
+    DrawLineDx(QPointF(CX - 152, CY), QPointF(CX - 104, CY), context, surface, line_);
+    DrawFrameDx(ltrb(CX - 152, CY - 8, CX - 112, CY + 8), context, line_, 1.0f, 0x00FFFFFF, 0xFF000000);
+    DrawTextDx(labelFont_, QString::asprintf("%.1f", s.gps_speed), context, surface, ltrb(CX - 152, CY - 8, CX - 112, CY + 8));
+    labelFont_.format = DT_RIGHT;
+    DrawLineDx(QPointF(CX + 104, CY), QPointF(CX + 152, CY), context, surface, line_);
+    DrawFrameDx(ltrb(CX + 112, CY - 8, CX + 152, CY + 8), context, line_, 1.0f, 0x00FFFFFF, 0xFF000000);
+    DrawTextDx(labelFont_, QString::asprintf("%.1f", s.altitude), context, surface, ltrb(CX + 112, CY - 8, CX + 152, CY + 8));
+
+    if (showErrors)
+        warnings(context, surface, s);
+
+    const QRect destination(0, 0, WIDTH, HEIGHT);
+    const QRect source = ltrb(CX - 160, CY - 108, CX + 160, CY + 108);
+    DrawTexture(nullptr, &destination, context, surface, &source, DX_PRESENT);
+}
+
+void FlightDisplay::warnings(DxContext *context, QWidget *surface, const TelemetryState &s)
+{
+    warningFont_.colour = (static_cast<std::uint32_t>(warningAlpha) << 24) | 0xFF0000;
+    if (s.alarm_flags & 1u)
+        DrawTextDx(warningFont_, text(20), context, surface, ltrb(CX - 160, CY - 108, CX + 160, CY - 54));
+    if (s.alarm_flags & 2u)
+        DrawTextDx(warningFont_, text(21), context, surface, ltrb(CX - 160, CY - 54, CX + 160, CY));
+    if (s.alarm_flags & 4u) {
+        DrawTextDx(warningFont_, text(22), context, surface, ltrb(CX - 160, CY - 8, CX + 160, CY + 27));
+        warningFont_.format = DT_CENTER;
+        DrawTextDx(warningFont_, text(23), context, surface, ltrb(CX - 160, CY + 16, CX + 160, CY + 62));
+    }
+    warningFont_.format = DT_CENTER | DT_VCENTER;
+    if (s.alarm_flags & 8u)
+        DrawTextDx(warningFont_, text(24), context, surface, ltrb(CX - 160, CY + 54, CX + 160, CY + 108));
+    warningAlpha += warningFading ? -4 : 4;
+    if (warningAlpha > 255) {
+        warningAlpha = 255;
+        warningFading = true;
+    } else if (warningAlpha < 0) {
+        warningAlpha = 0;
+        warningFading = false;
+    }
+}

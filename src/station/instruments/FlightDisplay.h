@@ -1,0 +1,47 @@
+#pragma once
+// The primary flight display: horizon, compass card, speed and altitude tapes
+// with target markers, readouts, labels and pulsing warnings, drawn around
+// the centre (512, 512) of the back buffer and shown 320 x 216 in the
+// instrument window. The angles and tapes sweep to new values at fixed rates
+// instead of jumping.
+
+#include "DxContext.h"
+#include "TelemetryState.h"
+
+class FlightDisplay {
+public:
+    static constexpr int CENTRE = 512;
+    static constexpr int WIDTH = 320;
+    static constexpr int HEIGHT = 216;
+
+    // Loads the textures and makes the line and fonts (raises CDxException
+    // when a picture is missing).
+    void create(DxContext *context, const QFont &dialogFont);
+    bool created() const { return horizon_.loaded(); }
+
+    // One tick: smooth, draw and present into `surface`.
+    void DrawFlightDisplay(DxContext *context, QWidget *surface, const TelemetryState &state, bool showErrors);
+
+    // One moving scale; side 1 the speed tape, side 0 the altitude tape.
+    void DrawTape(DxContext *context, DxLine &line, DxFont &font, int value, QRect r, int side);
+
+    // The smoothing steps, in radians per tick.
+    static float smoothHeadingOrRoll(float shown, float targetDegrees);
+    static float smoothPitch(float shown, float targetDegrees);
+    static int smoothTape(int shown, float current);
+    static int markerOffset(float target, float current);
+    static int pitchOffset(float shownPitch);
+
+    float shownHeading = 0, shownRoll = 0, shownPitch = 0;
+    int shownSpeed = 0, shownAltitude = 0;
+    int speedBugOffset = 0, altitudeBugOffset = 0;
+    int warningAlpha = 255;
+    bool warningFading = false;
+
+    DxTexture horizon_, compass_, speedMarker_, altitudeMarker_;
+    DxLine line_;
+    DxFont labelFont_, warningFont_;
+
+private:
+    void warnings(DxContext *context, QWidget *surface, const TelemetryState &state);
+};

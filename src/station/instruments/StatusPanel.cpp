@@ -1,0 +1,166 @@
+#include "StatusPanel.h"
+
+#include "LanguageTable.h"
+
+#include <QPainter>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+QRect ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
+
+QString text(int n) { return LanguageTable::instance().text(n); }
+QString formatted(int n, double value) { return QString::asprintf(text(n).toUtf8().constData(), value); }
+QString formatted(int n, int value) { return QString::asprintf(text(n).toUtf8().constData(), value); }
+
+struct ModeBox {
+    bool TelemetryState::*flag;
+    int caption;
+    int l, t, r, b;
+};
+constexpr ModeBox MODE_BOXES[] = {
+    {&TelemetryState::mode_rc, 25, 16, 224, 80, 248},
+    {&TelemetryState::mode_rpv, 26, 88, 224, 152, 248},
+    {&TelemetryState::mode_nav, 27, 160, 224, 224, 248},
+    {&TelemetryState::mode_path_nav, 28, 16, 256, 80, 280},
+    {&TelemetryState::mode_click_point, 29, 88, 256, 152, 280},
+    {&TelemetryState::mode_rth, 30, 16, 288, 80, 312},
+    {&TelemetryState::mode_circle, 31, 88, 288, 152, 312},
+    {&TelemetryState::mode_auto_takeoff, 32, 160, 288, 224, 312},
+    {&TelemetryState::mode_auto_land, 33, 232, 288, 296, 312},
+};
+
+struct ServoBar {
+    float TelemetryState::*value;
+    int x;
+    int caption;
+    int l, t, r, b;
+};
+constexpr ServoBar SERVO_BARS[] = {
+    {&TelemetryState::servo_rudder, 40, 34, 8, 394, 72, 410},
+    {&TelemetryState::servo_elevator, 120, 35, 88, 394, 152, 410},
+    {&TelemetryState::servo_aileron, 200, 36, 168, 394, 232, 410},
+    {&TelemetryState::servo_throttle, 280, 37, 248, 394, 312, 410},
+};
+
+enum Kind { REAL, WHOLE };
+struct Readout {
+    int format;
+    float TelemetryState::*value;
+    Kind kind;
+    int l, t, r, b;
+};
+constexpr Readout READOUTS[] = {
+    {38, &TelemetryState::latitude, REAL, 32, 432, 160, 448},
+    {39, &TelemetryState::longitude, REAL, 32, 448, 160, 464},
+    {40, &TelemetryState::temperature, REAL, 32, 464, 160, 480},
+    {41, &TelemetryState::target_distance, REAL, 32, 480, 160, 496},
+    {42, &TelemetryState::battery1_voltage, REAL, 32, 528, 160, 544},
+    {43, &TelemetryState::battery2_voltage, REAL, 32, 544, 160, 560},
+    {44, &TelemetryState::ahrs_rate, WHOLE, 32, 592, 160, 608},
+    {45, &TelemetryState::data_radio_rate, REAL, 32, 608, 160, 624},
+    {46, &TelemetryState::satellites, WHOLE, 32, 624, 160, 640},
+    {47, &TelemetryState::gps_altitude, REAL, 176, 432, 304, 448},
+    {48, &TelemetryState::altitude, REAL, 176, 448, 304, 464},
+    {49, &TelemetryState::target_waypoint, WHOLE, 176, 464, 304, 480},
+    {51, &TelemetryState::current, REAL, 176, 528, 304, 544},
+    {52, &TelemetryState::consumed_charge, REAL, 176, 544, 304, 560},
+    {53, &TelemetryState::ahrs_error, WHOLE, 176, 592, 304, 608},
+    {54, &TelemetryState::gps_data_rate, REAL, 176, 608, 304, 624},
+};
+
+} // namespace
+
+void StatusPanel::create(DxContext *context, const QFont &dialogFont)
+{
+    CreateDxLine(line_, context, 1.0f, CLEAR);
+    CreateDxFont(font_, dialogFont);
+}
+
+int StatusPanel::servoOffset(float us)
+{
+    if (us < 850.0f || us > 2150.0f)
+        return 0;
+    return std::clamp(static_cast<int>(us - 1520.0f), -650, 650);
+}
+
+void StatusPanel::DrawStatusPanel(DxContext *context, QWidget *panel, const TelemetryState &s)
+{
+    if (!context || !context->hasDevice() || !panel)
+        return;
+    const int bottom = std::min(panel->height(), context->backBuffer.height());
+    context->clearColour = 0xFF000000;
+    {
+        QPainter painter(&context->backBuffer);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRect(0, 0, panel->width(), bottom), Qt::black);
+    }
+    DrawFrameDx(ltrb(8, 220, 312, 316), context, line_, 1.0f, CLEAR, 0);
+    font_.format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
+    for (const ModeBox &m : MODE_BOXES) {
+        const std::uint32_t colour = s.*(m.flag) ? SET : CLEAR;
+        DrawFrameDx(ltrb(m.l, m.t, m.r, m.b), context, line_, 1.0f, colour, 0);
+        font_.colour = colour;
+        DrawTextDx(font_, text(m.caption), context, panel, ltrb(m.l, m.t, m.r, m.b));
+    }
+
+    font_.colour = 0xF000C0F0;
+    for (const ServoBar &bar : SERVO_BARS) {
+        const int d = servoOffset(s.*(bar.value));
+        DxLine thick = line_;
+        thick.width = 40.0f;
+        thick.colour = 0xF00040FF;
+        DrawLineDx(QPointF(bar.x, 362), QPointF(bar.x, 362 - d * 40.0 / 500.0), context, panel, thick);
+        DxLine centre = line_;
+        DrawLineDx(QPointF(bar.x - 24, 362), QPointF(bar.x + 24, 362), context, panel, centre);
+        DrawTextDx(font_, formatted(bar.caption, 1520 + d), context, panel, ltrb(bar.l, bar.t, bar.r, bar.b));
+    }
+
+    DrawFrameDx(ltrb(8, 416, 312, 656), context, line_, 1.0f, CLEAR, 0);
+    DrawLineDx(QPointF(8, 512), QPointF(312, 512), context, panel, line_);
+    DrawLineDx(QPointF(8, 576), QPointF(312, 576), context, panel, line_);
+    DrawLineDx(QPointF(168, 416), QPointF(168, 656), context, panel, line_);
+    font_.format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+    for (const Readout &r : READOUTS) {
+        const float value = s.*(r.value);
+        const QString line = r.kind == WHOLE ? formatted(r.format, static_cast<int>(value)) : formatted(r.format, double(value));
+        DrawTextDx(font_, line, context, panel, ltrb(r.l, r.t, r.r, r.b));
+    }
+    DrawTextDx(font_, formatted(50, static_cast<int>(s.side_offset)), context, panel, ltrb(176, 480, 304, 496));
+    DrawTextDx(font_, text(s.position_valid ? 55 : 56), context, panel, ltrb(176, 624, 304, 640));
+
+    const QRect visible(0, 216, panel->width(), std::max(0, bottom - 216));
+    DrawTexture(nullptr, &visible, context, panel, &visible, DX_PRESENT);
+}
+
+void StatusPanel::DrawStatusStrip(DxContext *context, QWidget *window, const DxTexture &background,
+                                  const TelemetryState &s, const StripValues &v)
+{
+    if (!context || !context->hasDevice() || !window)
+        return;
+    const int right = window->width();
+    const QRect strip = ltrb(318, 0, right, 24);
+    if (background.loaded())
+        DrawTexture(&background, &strip, context, window, &strip, DX_DRAW);
+    font_.colour = 0xF000C0F0;
+    font_.format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
+    DxLine tick = line_;
+    tick.colour = 0xF000C0F0;
+    if (v.haveScale)
+        DrawTextDx(font_, QString::asprintf("%.4fm", v.scaleMetres), context, window, ltrb(330, 4, 550, 20));
+    for (int x : {320, 560, 800})
+        DrawLineDx(QPointF(x, 0), QPointF(x, 24), context, window, tick);
+    const QRect clock = ltrb(425, 4, 555, 20);
+    if (background.loaded())
+        DrawTexture(&background, &clock, context, window, &clock, DX_DRAW);
+    const QString clockText = QString::asprintf(text(57).toUtf8().constData(), s.clock_hour, s.clock_minute,
+                                                s.clock_second, s.clock_month, s.clock_day, s.clock_year);
+    DrawTextDx(font_, clockText, context, window, clock);
+    DrawTextDx(font_,
+               QString::asprintf(text(58).toUtf8().constData(), v.mouseLatitude, v.mouseLongitude), context, window,
+               ltrb(570, 4, 810, 20));
+    DrawTextDx(font_, v.statusMessage, context, window, ltrb(810, 4, right, 20));
+    DrawTexture(nullptr, &strip, context, window, &strip, DX_PRESENT);
+}
