@@ -115,10 +115,10 @@ TEST(Shell, TickCountsAndWrapsAndForeignTimersAreKilled)
     ASSERT_TRUE(processUntil([&] { return !hasTimer(&dlg, foreign); }, 2000));
     EXPECT_TRUE(hasTimer(&dlg, dlg.tickTimerId()));
 
-    // Drive the tick by hand from a known count.
+    // Drive the tick by hand up to the wrap.
     QTimerEvent tick(dlg.tickTimerId());
-    const int start = dlg.tickCounter();
-    for (int i = start; i < CMapDlg::TICK_WRAP; ++i)
+    dlg.setTickCounter(39990);
+    for (int i = 0; i < 9; ++i)
         QCoreApplication::sendEvent(&dlg, &tick);
     EXPECT_EQ(dlg.tickCounter(), 39999);
     QCoreApplication::sendEvent(&dlg, &tick);

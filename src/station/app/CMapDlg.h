@@ -54,6 +54,8 @@ public:
     DxContext *renderContext() const { return dx_.get(); }
     bool isInitialised() const { return tickTimerId_ != 0; }
     int tickCounter() const { return tickCounter_; }
+    // Moves the counter (0..39999), to check schedules near the wrap.
+    void setTickCounter(int tick) { tickCounter_ = tick % (TICK_WRAP + 1); }
     int tickTimerId() const { return tickTimerId_; }
     bool soundOn() const { return soundOn_; }
     CommandQueue &commandQueue() { return queue_; }
@@ -66,6 +68,7 @@ public:
     DxSurface *leftPanel() const { return leftPanel_; }
     DxSurface *flightDisplaySurface() const { return flightSurface_; }
     FlightDisplay &flightDisplay() { return flightDisplay_; }
+    StatusPanel &statusPanel() { return statusPanel_; }
     TelemetryState &telemetryForTest() { return telemetry_; }
     // Sounds played so far by the heartbeat (whether or not a device plays them).
     int heartbeats() const { return heartbeats_; }

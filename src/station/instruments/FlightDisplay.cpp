@@ -93,41 +93,50 @@ int FlightDisplay::markerOffset(float target, float current)
 
 int FlightDisplay::pitchOffset(float shownPitch) { return static_cast<int>(shownPitch * 180.0f / PI * 3.0f); }
 
+std::vector<FlightDisplay::TapeMark> FlightDisplay::tapeMarks(int v, QRect r)
+{
+    const int top = r.y(), bottom = r.y() + r.height();
+    const int step = r.height() / 4;      // between labelled ticks, 10 units apart
+    const int perUnit = r.height() / 40;
+    const int offset = v >= 0 ? (v + 20) * perUnit : v * perUnit;
+    const int phase = top + offset % step; // the remainder keeps the offset's sign
+    const int first = (v / 10 + 2) * 10;
+    std::vector<TapeMark> marks;
+    if (offset > step / 2 && phase - step / 2 >= top && phase - step / 2 <= bottom)
+        marks.push_back({phase - step / 2.0f, false, 0});
+    for (int i = 0; i <= 5; ++i) {
+        const int y = phase + i * step;
+        if (y > bottom)
+            break;
+        if (y >= top)
+            marks.push_back({float(y), true, first - 10 * i});
+        const float half = phase + (i + 0.5f) * step;
+        if (half >= top) {
+            if (half > bottom)
+                break;
+            marks.push_back({half, false, 0});
+        }
+    }
+    return marks;
+}
+
 void FlightDisplay::DrawTape(DxContext *context, DxLine &line, DxFont &font, int v, QRect r, int side)
 {
     const int left = r.x(), top = r.y(), right = r.x() + r.width(), bottom = r.y() + r.height();
-    const int step = r.height() / 4;
-    const int perUnit = r.height() / 40;
     const int xSpine = side == 1 ? right : left;
     const int xFar = side == 1 ? left : right;
+    const float halfFar = xFar + (xSpine - xFar) / 2.0f; // half ticks reach half way
     DrawLineDx(QPointF(xSpine, top), QPointF(xSpine, bottom), context, nullptr, line);
-
-    const int offset = v >= 0 ? (v + 20) * perUnit : v * perUnit;
-    const int phase = top + offset % step;
-    const int first = (v / 10 + 2) * 10;
 
     const std::uint32_t savedFormat = font.format, savedColour = font.colour;
     font.colour = line.colour;
     font.format = side == 1 ? DT_RIGHT : DT_LEFT;
     const int labelLeft = side == 1 ? left - 68 : right + 4;
-    const float halfFar = xFar + (xSpine - xFar) / 2.0f;
-    auto halfTick = [&](float y) { DrawLineDx(QPointF(xSpine, y), QPointF(halfFar, y), context, nullptr, line); };
-
-    if (offset > step / 2 && phase - step / 2 >= top && phase - step / 2 <= bottom)
-        halfTick(phase - step / 2.0f);
-    for (int i = 0; i <= 5; ++i) {
-        const int y = phase + i * step;
-        if (y > bottom)
-            break;
-        if (y >= top) {
-            DrawLineDx(QPointF(xSpine, y), QPointF(xFar, y), context, nullptr, line);
-            DrawTextDx(font, QString::number(first - 10 * i), context, nullptr, ltrb(labelLeft, y - 8, labelLeft + 64, y + 8));
-        }
-        const float half = phase + (i + 0.5f) * step;
-        if (half >= top) {
-            if (half > bottom)
-                break;
-            halfTick(half);
+    for (const TapeMark &mark : tapeMarks(v, r)) {
+        DrawLineDx(QPointF(xSpine, mark.y), QPointF(mark.labelled ? xFar : halfFar, mark.y), context, nullptr, line);
+        if (mark.labelled) {
+            const int y = static_cast<int>(mark.y);
+            DrawTextDx(font, QString::number(mark.label), context, nullptr, ltrb(labelLeft, y - 8, labelLeft + 64, y + 8));
         }
     }
     font.format = savedFormat;

@@ -8,6 +8,8 @@
 #include "DxContext.h"
 #include "TelemetryState.h"
 
+#include <vector>
+
 class FlightDisplay {
 public:
     static constexpr int CENTRE = 512;
@@ -24,6 +26,15 @@ public:
 
     // One moving scale; side 1 the speed tape, side 0 the altitude tape.
     void DrawTape(DxContext *context, DxLine &line, DxFont &font, int value, QRect r, int side);
+
+    // The ticks of a tape showing `value` in `r`: their heights and, for the
+    // labelled ones, their labels.
+    struct TapeMark {
+        float y;
+        bool labelled;
+        int label;
+    };
+    static std::vector<TapeMark> tapeMarks(int value, QRect r);
 
     // The smoothing steps, in radians per tick.
     static float smoothHeadingOrRoll(float shown, float targetDegrees);

@@ -163,4 +163,5 @@ void StatusPanel::DrawStatusStrip(DxContext *context, QWidget *window, const DxT
                ltrb(570, 4, 810, 20));
     DrawTextDx(font_, v.statusMessage, context, window, ltrb(810, 4, right, 20));
     DrawTexture(nullptr, &strip, context, window, &strip, DX_PRESENT);
+    ++stripDraws;
 }

@@ -32,4 +32,5 @@ public:
 
     DxLine line_;
     DxFont font_;
+    int stripDraws = 0; // status strips drawn so far
 };
