@@ -328,11 +328,13 @@ void CMapDlg::paintEvent(QPaintEvent *)
         return;
     }
     painter.fillRect(clientRect_, Qt::black);
+    // The strip is kept in the window's front image, so a repaint restores
+    // it; it is drawn afresh only when it has never been drawn. (The buttons
+    // repaint themselves over this.)
     if (!frontImage.isNull())
         painter.drawImage(QPoint(318, 0), frontImage, QRect(318, 0, frontImage.width() - 318, 24));
-    status_.status_refresh_pending = true;
-    if (CButtonDx *open = topButton(1006))
-        open->update();
+    else
+        status_.status_refresh_pending = true;
 }
 
 void CMapDlg::closeEvent(QCloseEvent *e)

@@ -27,6 +27,13 @@ void showError(const QString &text, const QString &caption)
 
 } // namespace
 
+void beginBackBuffer(QPainter &painter, DxContext &context)
+{
+    painter.begin(&context.backBuffer);
+    if (!context.clip.isEmpty())
+        painter.setClipRect(context.clip);
+}
+
 const QImage &DxTexture::modulated() const
 {
     if (colour == 0xFFFFFFFF)
@@ -204,7 +211,8 @@ void DrawTexture(const DxTexture *texture, const QRect *destRect, DxContext *con
     if (flags & DX_CLEAR)
         context->backBuffer.fill(context->clearColour);
     if ((flags & DX_DRAW) && texture && texture->loaded()) {
-        QPainter painter(&context->backBuffer);
+        QPainter painter;
+        beginBackBuffer(painter, *context);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
         QTransform rotation;
         if (texture->pivotX != 0 && texture->pivotY != 0 && texture->angle != 0) {
@@ -240,7 +248,8 @@ void DrawTextDx(const DxFont &font, const QString &text, DxContext *context, QWi
         throw CDxException(QStringLiteral("m_pFont is NULL"));
     if (!context || !context->hasDevice())
         return;
-    QPainter painter(&context->backBuffer);
+    QPainter painter;
+    beginBackBuffer(painter, *context);
     painter.setRenderHint(QPainter::TextAntialiasing);
     painter.setFont(font.font);
     painter.setPen(argb(font.colour));
@@ -251,7 +260,8 @@ void DrawLineDx(QPointF a, QPointF b, DxContext *context, QWidget *, const DxLin
 {
     if (a == b || !context || !context->hasDevice())
         return;
-    QPainter painter(&context->backBuffer);
+    QPainter painter;
+    beginBackBuffer(painter, *context);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(QPen(argb(line.colour), line.width, Qt::SolidLine, Qt::FlatCap));
     painter.drawLine(a, b);
@@ -262,7 +272,8 @@ void DrawFrameDx(QRect rect, DxContext *context, DxLine &line, float width, std:
 {
     if (!context || !context->hasDevice() || rect.width() == 0 || rect.height() == 0)
         return;
-    QPainter painter(&context->backBuffer);
+    QPainter painter;
+    beginBackBuffer(painter, *context);
     painter.setRenderHint(QPainter::Antialiasing);
     const qreal l = rect.x(), t = rect.y(), r = right(rect), b = bottom(rect);
     QPainterPath outline;

@@ -24,9 +24,16 @@ struct DxContext {
     QPointer<QWidget> window;   // the main window
     QImage backBuffer;          // ARGB32 premultiplied, fixed at creation
     std::uint32_t clearColour = 0xFF6495ED;
+    // While set, drawing is limited to this part of the back buffer: a
+    // window that will present only part of what it draws says which.
+    QRect clip;
 
     bool hasDevice() const { return !backBuffer.isNull(); }
 };
+
+// A painter on the back buffer, limited to the context's clip.
+class QPainter;
+void beginBackBuffer(QPainter &painter, DxContext &context);
 
 struct DxTexture {
     QImage image;               // ARGB32 premultiplied; null until loaded

@@ -147,6 +147,9 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
 {
     if (!context || !context->hasDevice() || !created())
         return;
+    // Only the 320 x 216 around the centre is shown: draw nothing else.
+    const QRect source = ltrb(CX - 160, CY - 108, CX + 160, CY + 108);
+    context->clip = source;
     shownHeading = smoothHeadingOrRoll(shownHeading, s.heading);
     shownRoll = smoothHeadingOrRoll(shownRoll, s.roll);
     shownPitch = smoothPitch(shownPitch, s.pitch);
@@ -205,8 +208,8 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
     if (showErrors)
         warnings(context, surface, s);
 
+    context->clip = QRect();
     const QRect destination(0, 0, WIDTH, HEIGHT);
-    const QRect source = ltrb(CX - 160, CY - 108, CX + 160, CY + 108);
     DrawTexture(nullptr, &destination, context, surface, &source, DX_PRESENT);
 }
 

@@ -1,0 +1,111 @@
+// Renders the main window's instruments in three situations to PNGs, for the
+// documentation and for looking at the station without a screen:
+//   station_shots <output folder>
+// The numbered texts the instruments use are given here in English until
+// the program loads its language tables itself.
+#include "CDlgTools.h"
+#include "CMapDlg.h"
+#include "LanguageTable.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPainter>
+#include <QTimerEvent>
+
+#include <cstdio>
+
+namespace {
+
+const char *const ENGLISH[][2] = {
+    {"14", "GPS SPD"}, {"15", "ALT"}, {"16", "Pitch:%.2f"}, {"17", "Roll:%.2f"}, {"18", "TGT SPD:%.1f km/h"},
+    {"19", "TGT ALT:%dm"}, {"20", "GPS DOWN"}, {"21", "DataRadio Failure"}, {"22", "Attitude error "},
+    {"23", "is too high"}, {"24", "Attitude failure"}, {"25", "RC"}, {"26", "RPV"}, {"27", "NAV"},
+    {"28", "Path NAV"}, {"29", "ClikPoint"}, {"30", "RTH"}, {"31", "Circle"}, {"32", "A Takeoff"},
+    {"33", "A Land"}, {"34", "RUD:%d"}, {"35", "ELE:%d"}, {"36", "ALI:%d"}, {"37", "THR:%d"},
+    {"38", "Lat: %.4f"}, {"39", "Lon: %.4f"}, {"40", "Temp: %.1f\u2103"}, {"41", "Target Dis: %.0fm"},
+    {"42", "BAT1: %.1f V"}, {"43", "BAT2: %.1f V"}, {"44", "AHRS: %dHz"}, {"45", "Data radio: %.0fHz"},
+    {"46", "Satallite: %d"}, {"47", "GPS ALT: %.1fm"}, {"48", "Press ALT: %.1fm"}, {"49", "TGT WP: %d"},
+    {"50", "Side Offset: %dm"}, {"51", "Current: %.1fA"}, {"52", "MAH: %0.1fmaH"}, {"53", "AHRS ERROR: %d"},
+    {"54", "GPS Data:%.0f HZ"}, {"55", "GPS OK"}, {"56", "GPS Searching..."},
+    {"57", "%02d:%02d:%02d %02dM-%02dD-%02dY"}, {"58", "(mouse)Lat:%.6f Lon:%.6f"},
+};
+
+void cruise(TelemetryState &t)
+{
+    t.latitude = 25.0036f;
+    t.longitude = 110.0002f;
+    t.heading = 92.5f;
+    t.gps_speed = 79.2f;
+    t.target_speed = 72.0f;
+    t.altitude = 201.4f;
+    t.gps_altitude = 203.0f;
+    t.target_altitude = 200;
+    t.mode_nav = t.mode_circle = t.position_valid = true;
+    t.servo_aileron = 1557;
+    t.servo_elevator = 1494;
+    t.servo_throttle = 1630;
+    t.servo_rudder = 1521;
+    t.battery1_voltage = 12.3f;
+    t.battery2_voltage = 5.0f;
+    t.current = 8.1f;
+    t.consumed_charge = 412;
+    t.temperature = 22.7f;
+    t.satellites = 10;
+    t.gps_data_rate = 5;
+    t.ahrs_rate = 50;
+    t.data_radio_rate = 22;
+    t.target_distance = 400;
+    t.clock_hour = 10;
+    t.clock_minute = 42;
+    t.clock_second = 7;
+    t.clock_month = 12;
+    t.clock_day = 12;
+    t.clock_year = 26;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: station_shots <folder>\n");
+        return 2;
+    }
+    for (const auto &entry : ENGLISH)
+        LanguageTable::instance().setText(QString::fromLatin1(entry[0]).toInt(), QString::fromUtf8(entry[1]));
+    CMapDlg dlg;
+    dlg.initDialog();
+    dlg.resize(1280, 800);
+    const QDir out(QString::fromLocal8Bit(argv[1]));
+    auto shoot = [&](const char *name) {
+        QTimerEvent tick(dlg.tickTimerId());
+        for (int i = 0; i < 120; ++i)
+            QCoreApplication::sendEvent(&dlg, &tick);
+        // The left column: instrument over the status panel, with the strip's start.
+        QImage shot(320, 24 + 660, QImage::Format_ARGB32);
+        shot.fill(Qt::black);
+        QPainter p(&shot);
+        p.drawImage(0, 24, dlg.leftPanel()->frontImage);
+        p.drawImage(0, 24, dlg.flightDisplaySurface()->frontImage);
+        p.end();
+        const QString path = out.filePath(QString::fromLatin1(name));
+        if (!shot.save(path))
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+    };
+    TelemetryState &t = dlg.telemetryForTest();
+    cruise(t);
+    shoot("level-flight.png");
+    t.roll = 30;
+    t.pitch = 10;
+    t.heading = 135;
+    shoot("bank-30-pitch-10.png");
+    t.roll = 0;
+    t.pitch = 0;
+    t.alarm_flags = TelemetryState::ALARM_GPS_DOWN | TelemetryState::ALARM_ATTITUDE;
+    t.gps_data_rate = 2;
+    t.ahrs_error = 612;
+    shoot("warnings.png");
+    return 0;
+}
