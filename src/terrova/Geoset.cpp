@@ -1,0 +1,115 @@
+#include "Geoset.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTextStream>
+
+#include <cmath>
+
+namespace {
+
+bool toNumber(const QString &text, double &value)
+{
+    bool ok = false;
+    value = text.toDouble(&ok);
+    return ok && std::isfinite(value);
+}
+
+} // namespace
+
+bool readGeoset(const QString &path, Geoset &out, QString &error)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        error = QStringLiteral("cannot open %1").arg(path);
+        return false;
+    }
+    const QDir folder = QFileInfo(path).absoluteDir();
+    Geoset geoset;
+    geoset.path = QFileInfo(path).absoluteFilePath();
+    bool haveCentre = false;
+    QTextStream in(&file);
+    int number = 0;
+    auto fail = [&](const QString &why) {
+        error = QStringLiteral("%1 line %2: %3").arg(QFileInfo(path).fileName()).arg(number).arg(why);
+        return false;
+    };
+    while (!in.atEnd()) {
+        const QString raw = in.readLine(4096);
+        ++number;
+        // A comment starts with '#' at the start of a line or after a space;
+        // a colour such as fill=#d8d0b0 is not one.
+        static const QRegularExpression comment(QStringLiteral("(^|\\s)#.*$"));
+        const QString line = QString(raw).remove(comment).trimmed();
+        if (line.isEmpty())
+            continue;
+        const int equals = line.indexOf('=');
+        if (equals < 0)
+            return fail(QStringLiteral("expected 'setting = value'"));
+        const QString key = line.left(equals).trimmed();
+        const QStringList words = line.mid(equals + 1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (words.isEmpty())
+            return fail(QStringLiteral("'%1' has no value").arg(key));
+        if (key == QLatin1String("name")) {
+            geoset.name = line.mid(equals + 1).trimmed();
+        } else if (key == QLatin1String("centre")) {
+            if (words.size() != 2 || !toNumber(words[0], geoset.centreLongitude) ||
+                !toNumber(words[1], geoset.centreLatitude) || std::abs(geoset.centreLongitude) > 180 ||
+                std::abs(geoset.centreLatitude) > 90)
+                return fail(QStringLiteral("centre needs a longitude and a latitude in degrees"));
+            haveCentre = true;
+        } else if (key == QLatin1String("scale")) {
+            if (words.size() != 1 || !toNumber(words[0], geoset.scale) || geoset.scale <= 0)
+                return fail(QStringLiteral("scale needs a positive number of pixels a degree"));
+        } else if (key == QLatin1String("layer")) {
+            if (words.size() < 2)
+                return fail(QStringLiteral("a layer needs a kind and a file"));
+            GeosetLayer layer;
+            const QString kind = words[0];
+            if (kind == QLatin1String("raster"))
+                layer.kind = GeosetLayer::RASTER;
+            else if (kind == QLatin1String("vector"))
+                layer.kind = GeosetLayer::VECTOR;
+            else if (kind == QLatin1String("places"))
+                layer.kind = GeosetLayer::PLACES;
+            else
+                return fail(QStringLiteral("unknown layer kind '%1'").arg(kind));
+            layer.file = folder.absoluteFilePath(words[1]);
+            if (!QFileInfo::exists(layer.file))
+                return fail(QStringLiteral("no file %1").arg(words[1]));
+            int next = 2;
+            if (layer.kind == GeosetLayer::RASTER) {
+                double w, n, e, s;
+                if (words.size() < 6 || !toNumber(words[2], w) || !toNumber(words[3], n) || !toNumber(words[4], e) ||
+                    !toNumber(words[5], s) || !(w < e) || !(s < n))
+                    return fail(QStringLiteral("a raster layer needs its west, north, east and south edges"));
+                layer.bounds = QRectF(QPointF(w, n), QPointF(e, s));
+                next = 6;
+            }
+            for (int i = next; i < words.size(); ++i) {
+                const QString option = words[i];
+                const QString value = option.section('=', 1);
+                QColor colour(value);
+                if (!option.contains('=') || !colour.isValid())
+                    return fail(QStringLiteral("unknown layer option '%1'").arg(option));
+                if (option.startsWith(QLatin1String("fill=")))
+                    layer.fill = colour;
+                else if (option.startsWith(QLatin1String("line=")))
+                    layer.line = colour;
+                else
+                    return fail(QStringLiteral("unknown layer option '%1'").arg(option));
+            }
+            geoset.layers.push_back(layer);
+        } else {
+            return fail(QStringLiteral("unknown setting '%1'").arg(key));
+        }
+    }
+    if (!haveCentre) {
+        error = QStringLiteral("%1: no centre").arg(QFileInfo(path).fileName());
+        return false;
+    }
+    out = std::move(geoset);
+    return true;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// The map's view: which longitude and latitude lie at the window's centre
+// and how many pixels a degree of latitude takes. The projection is
+// equirectangular with longitudes shortened by the cosine of the centre's
+// latitude, so that near the centre a kilometre is as long across as up;
+// it is the projection of the world image the raster layer draws, so a
+// picture and the vectors over it stay in register at every zoom.
+
+#include <QPointF>
+#include <QSize>
+
+class MapView {
+public:
+    static constexpr double MIN_SCALE = 0.5;       // pixels a degree: the whole world
+    static constexpr double MAX_SCALE = 2000000.0; // about 5 cm a pixel
+
+    MapView() = default;
+    MapView(double longitude, double latitude, double pixelsPerDegree, QSize window);
+
+    double centreLongitude() const { return lon_; }
+    double centreLatitude() const { return lat_; }
+    double scale() const { return scale_; }
+    QSize window() const { return window_; }
+
+    void setWindow(QSize window) { window_ = window; }
+    void setCentre(double longitude, double latitude);
+    void setScale(double pixelsPerDegree);
+
+    // Window pixels to (longitude, latitude) degrees and back.
+    QPointF toMap(QPointF pixel) const;
+    QPointF toPixel(double longitude, double latitude) const;
+
+    // Zooms by `factor` keeping the map point under `pixel` where it is.
+    void zoomAbout(QPointF pixel, double factor);
+    // Moves the view's centre by (dx, dy) pixels; the map's content moves the
+    // other way (a drag of the map by d is shiftView(-d)).
+    void shiftView(double dx, double dy);
+
+private:
+    double xScale() const;
+
+    double lon_ = 0, lat_ = 0;
+    double scale_ = 100;
+    QSize window_ {640, 480};
+};

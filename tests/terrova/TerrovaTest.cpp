@@ -1,0 +1,177 @@
+// The map component's pure parts: the view, geodesic distances, overlay
+// features and geosets.
+#include "FeatureLayer.h"
+#include "Geodesy.h"
+#include "Geoset.h"
+#include "MapView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TEST(MapView, PixelsAndDegreesRoundTrip)
+{
+    MapView view(110.0, 25.0, 1000.0, QSize(960, 776));
+    const QPointF centre = view.toPixel(110.0, 25.0);
+    EXPECT_DOUBLE_EQ(centre.x(), 480.0);
+    EXPECT_DOUBLE_EQ(centre.y(), 388.0);
+    // North is up; a degree of longitude is shorter by cos(25 deg).
+    const QPointF north = view.toPixel(110.0, 25.1);
+    EXPECT_NEAR(north.y(), 388.0 - 100.0, 1e-9);
+    const QPointF east = view.toPixel(110.1, 25.0);
+    EXPECT_NEAR(east.x(), 480.0 + 100.0 * std::cos(25.0 * M_PI / 180.0), 1e-9);
+    for (QPointF p : {QPointF(0, 0), QPointF(959, 775), QPointF(123.4, 567.8)}) {
+        const QPointF m = view.toMap(p);
+        const QPointF back = view.toPixel(m.x(), m.y());
+        EXPECT_NEAR(back.x(), p.x(), 1e-9);
+        EXPECT_NEAR(back.y(), p.y(), 1e-9);
+    }
+}
+
+TEST(MapView, ZoomKeepsThePointUnderTheCursor)
+{
+    MapView view(110.0, 25.0, 200.0, QSize(800, 600));
+    const QPointF cursor(650, 120);
+    const QPointF before = view.toMap(cursor);
+    view.zoomAbout(cursor, 2.5);
+    EXPECT_DOUBLE_EQ(view.scale(), 500.0);
+    const QPointF after = view.toMap(cursor);
+    EXPECT_NEAR(after.x(), before.x(), 1e-7);
+    EXPECT_NEAR(after.y(), before.y(), 1e-7);
+
+    view.shiftView(100, 0); // the centre moves east, the content west
+    EXPECT_GT(view.centreLongitude(), after.x() - 10);
+    view.setScale(1e12);
+    EXPECT_EQ(view.scale(), MapView::MAX_SCALE);
+    view.setScale(0);
+    EXPECT_EQ(view.scale(), MapView::MIN_SCALE);
+    view.setCentre(190.0, 95.0);
+    EXPECT_NEAR(view.centreLongitude(), -170.0, 1e-12);
+    EXPECT_EQ(view.centreLatitude(), 85.0);
+}
+
+TEST(Geodesy, DistancesOnTheEllipsoid)
+{
+    // Reference values of the WGS84 ellipsoid: a degree along the equator
+    // and a degree north from it.
+    EXPECT_NEAR(geodesy::distance(0, 0, 1, 0), 111319.490793, 1e-5);
+    EXPECT_NEAR(geodesy::distance(0, 0, 0, 1), 110574.388556, 1e-5);
+    EXPECT_EQ(geodesy::distance(110, 25, 110, 25), 0.0);
+    // Symmetric, and about 400 m for the simulated aircraft's circle radius.
+    const double r = geodesy::distance(110.0, 25.0, 110.0, 25.0 + 400.0 / 110771.0);
+    EXPECT_NEAR(r, 400.0, 0.5);
+    EXPECT_DOUBLE_EQ(geodesy::distance(110.2, 25.3, 109.9, 24.8), geodesy::distance(109.9, 24.8, 110.2, 25.3));
+}
+
+TEST(FeatureLayer, IdsKeysAndSnapshots)
+{
+    FeatureLayer layer("AnimationLayer");
+    MapFeature aircraft;
+    aircraft.symbol = 53;
+    aircraft.a = QPointF(110, 25);
+    const int first = layer.insert(aircraft).id;
+    MapFeature leg;
+    leg.kind = MapFeature::LINE;
+    leg.key = "leg-1";
+    const int second = layer.insert(leg).id;
+    EXPECT_EQ(first, 1);
+    EXPECT_EQ(second, 2);
+    EXPECT_EQ(layer.find(first)->key, "F1");
+
+    const std::vector<MapFeature> before = layer.snapshot();
+    EXPECT_TRUE(layer.remove(QString("leg-1")));
+    EXPECT_FALSE(layer.remove(QString("leg-1")));
+    EXPECT_TRUE(layer.remove(first));
+    EXPECT_FALSE(layer.remove(first));
+    EXPECT_EQ(layer.count(), 0);
+    EXPECT_EQ(before.size(), 2u); // the snapshot kept what it saw
+    // Ids are not reused: a stale id never reaches a newer feature.
+    EXPECT_EQ(layer.insert(aircraft).id, 3);
+    EXPECT_FALSE(layer.remove(1));
+    EXPECT_EQ(layer.count(), 1);
+
+    // A batch shows its changes once, at its end.
+    EXPECT_TRUE(layer.takeChanged());
+    layer.beginBatch();
+    layer.insert(aircraft);
+    layer.insert(aircraft);
+    EXPECT_FALSE(layer.takeChanged());
+    EXPECT_TRUE(layer.endBatch());
+    EXPECT_TRUE(layer.takeChanged());
+    EXPECT_FALSE(layer.takeChanged());
+}
+
+class GeosetFiles : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString write(const QString &name, const QByteArray &text)
+    {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+        return f.fileName();
+    }
+    void SetUp() override
+    {
+        write("land.geojson", "{}");
+        write("world.jpg", "jpeg");
+    }
+};
+
+TEST_F(GeosetFiles, ReadsViewAndLayers)
+{
+    const QString path = write("ASIA.gst",
+                               "# the station's map\n"
+                               "name = Asia Map\n"
+                               "centre = 110.0 25.0\n"
+                               "scale = 60   # pixels a degree\n"
+                               "layer = raster world.jpg -180 90 180 -90\n"
+                               "layer = vector land.geojson fill=#d8d0b0 line=#807860\n");
+    Geoset g;
+    QString error;
+    ASSERT_TRUE(readGeoset(path, g, error)) << error.toStdString();
+    EXPECT_EQ(g.name, "Asia Map");
+    EXPECT_EQ(g.centreLongitude, 110.0);
+    EXPECT_EQ(g.scale, 60.0);
+    ASSERT_EQ(g.layers.size(), 2u);
+    EXPECT_EQ(g.layers[0].kind, GeosetLayer::RASTER);
+    EXPECT_EQ(g.layers[0].bounds, QRectF(QPointF(-180, 90), QPointF(180, -90)));
+    EXPECT_EQ(g.layers[1].file, dir.filePath("land.geojson"));
+    EXPECT_EQ(g.layers[1].fill, QColor("#d8d0b0"));
+}
+
+TEST_F(GeosetFiles, ErrorsSayWhatAndWhere)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"centre = 110 25\nlayer = vector missing.geojson\n", "line 2: no file missing.geojson"},
+        {"centre = 110 25\nzoom = 3\n", "line 2: unknown setting 'zoom'"},
+        {"centre = 200 25\n", "line 1: centre needs"},
+        {"centre = 110\n", "line 1: centre needs"},
+        {"centre = 110 25\nlayer = raster world.jpg 10 5 0 0\n", "line 2: a raster layer needs"},
+        {"centre = 110 25\nlayer = vector land.geojson colour=red\n", "line 2: unknown layer option"},
+        {"centre = 110 25\nlayer = hillshade land.geojson\n", "line 2: unknown layer kind"},
+        {"centre = 110 25\nscale = -1\n", "line 2: scale needs"},
+        {"just words\n", "line 1: expected"},
+        {"name = empty\n", "no centre"},
+    };
+    for (const auto &[text, expected] : cases) {
+        Geoset g;
+        g.name = "kept";
+        QString error;
+        EXPECT_FALSE(readGeoset(write("bad.gst", text), g, error)) << text;
+        EXPECT_TRUE(error.contains(expected)) << error.toStdString() << " / " << expected;
+        EXPECT_EQ(g.name, "kept"); // a failed read leaves the caller's geoset alone
+    }
+    Geoset g;
+    QString error;
+    EXPECT_FALSE(readGeoset(dir.filePath("absent.gst"), g, error));
+    EXPECT_TRUE(error.startsWith("cannot open"));
+}
+
+} // namespace
