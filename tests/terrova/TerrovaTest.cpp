@@ -4,6 +4,7 @@
 #include "Geodesy.h"
 #include "Geoset.h"
 #include "MapView.h"
+#include "VectorData.h"
 
 #include <QDir>
 #include <QFile>
@@ -172,6 +173,66 @@ TEST_F(GeosetFiles, ErrorsSayWhatAndWhere)
     QString error;
     EXPECT_FALSE(readGeoset(dir.filePath("absent.gst"), g, error));
     EXPECT_TRUE(error.startsWith("cannot open"));
+}
+
+TEST(VectorData, QuantisedTopologyAndGeoJson)
+{
+    // A one-degree square near 110 E 20 N made of two shared arcs, as the
+    // world atlas stores its shapes: quantised steps, scaled and moved.
+    const QByteArray topology = R"({
+      "type": "Topology",
+      "transform": {"scale": [0.5, 0.5], "translate": [100, 20]},
+      "objects": {
+        "land": {"type": "GeometryCollection", "geometries": [
+          {"type": "MultiPolygon", "arcs": [[[-2, -1]]]},
+          {"type": "LineString", "arcs": [0]}
+        ]}
+      },
+      "arcs": [[[0, 0], [2, 0], [0, 2]], [[2, 2], [-2, 0], [0, -2]]]
+    })";
+    VectorData data;
+    QString error;
+    ASSERT_TRUE(parseVectorData(topology, data, error)) << error.toStdString();
+    EXPECT_EQ(data.shapes, 2);
+    EXPECT_EQ(data.areas.boundingRect(), QRectF(100, 20, 1, 1));
+    EXPECT_TRUE(data.areas.contains(QPointF(100.5, 20.5)));
+    EXPECT_EQ(data.lines.elementCount(), 3); // (100,20) (101,20) (101,21)
+    EXPECT_EQ(QPointF(data.lines.elementAt(2)), QPointF(101, 21));
+
+    const QByteArray geojson = R"({"type": "FeatureCollection", "features": [
+      {"type": "Feature", "geometry": {"type": "LineString", "coordinates": [[110, 25], [111, 25.5]]}},
+      {"type": "Feature", "geometry": {"type": "Point", "coordinates": [110, 25]}}
+    ]})";
+    ASSERT_TRUE(parseVectorData(geojson, data, error)) << error.toStdString();
+    EXPECT_EQ(data.shapes, 1);
+    const QByteArray polygon = R"({"type": "Polygon", "coordinates": [
+      [[0, 0], [4, 0], [4, 4], [0, 4], [0, 0]], [[1, 1], [2, 1], [2, 2], [1, 2], [1, 1]]]})";
+    VectorData lake;
+    ASSERT_TRUE(parseVectorData(polygon, lake, error)) << error.toStdString();
+    EXPECT_TRUE(lake.areas.contains(QPointF(3, 3)));
+    EXPECT_FALSE(lake.areas.contains(QPointF(1.5, 1.5))); // the inner ring is a hole
+    EXPECT_EQ(data.lines.boundingRect(), QRectF(QPointF(110, 25), QPointF(111, 25.5)));
+}
+
+TEST(VectorData, DamagedFilesAreRefused)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"{\"type\": \"Topology\", \"objects\": {\"a\": {\"type\": \"Polygon\", \"arcs\": [[7]]}}, \"arcs\": []}",
+         "arc 7 does not exist"},
+        {"{\"type\": \"Topology\", \"transform\": {\"scale\": [1]}, \"arcs\": []}", "scale and a translation"},
+        {"{\"type\": \"Topology\", \"arcs\": [[[1]]]}", "two numbers"},
+        {"not json at all", "not a JSON document"},
+        {"[1, 2, 3]", "not a JSON document"},
+        {"{\"type\": \"Sphere\"}", "neither TopoJSON nor GeoJSON"},
+    };
+    for (const auto &[json, expected] : cases) {
+        VectorData data;
+        data.shapes = 42;
+        QString error;
+        EXPECT_FALSE(parseVectorData(json, data, error)) << json;
+        EXPECT_TRUE(error.contains(expected)) << error.toStdString();
+        EXPECT_EQ(data.shapes, 42); // left as it was
+    }
 }
 
 } // namespace
