@@ -1,0 +1,97 @@
+#pragma once
+// The map component the station hosts: it opens a geoset, draws its raster,
+// vector and place layers and the overlay layers the station writes, pans
+// and zooms, runs the built-in and custom tools and reports what the
+// operator does in map coordinates (longitude, latitude in degrees).
+
+#include "FeatureLayer.h"
+#include "Geoset.h"
+#include "MapView.h"
+#include "VectorData.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <map>
+#include <memory>
+#include <vector>
+
+class MapWidget : public QWidget {
+    Q_OBJECT
+public:
+    // Built-in tools.
+    enum Tool {
+        TOOL_ARROW = 1000, TOOL_PAN = 1001, TOOL_CENTRE = 1002, TOOL_ZOOM_IN = 1003, TOOL_ZOOM_OUT = 1004,
+        TOOL_TEXT = 1006, TOOL_1009 = 1009, TOOL_RULER = 1012,
+    };
+    // Kinds of custom tools: a click, a drag from point to point, a
+    // rectangle, a polyline reported once per click.
+    enum ToolKind { KIND_POINT = 0, KIND_LINE = 1, KIND_RECTANGLE = 3, KIND_POLYLINE = 4 };
+
+    explicit MapWidget(QWidget *parent = nullptr);
+
+    // Opens a geoset; on failure the map stays as it was and `error` says why.
+    bool openGeoset(const QString &path, QString &error);
+    bool hasGeoset() const { return !geoset_.path.isEmpty(); }
+    const Geoset &geoset() const { return geoset_; }
+
+    FeatureLayer *addOverlayLayer(const QString &name);
+    FeatureLayer *overlay(const QString &name);
+    void clearOverlays();
+
+    void setActiveTool(int tool) { activeTool_ = tool; }
+    int activeTool() const { return activeTool_; }
+    void defineTool(int number, int kind) { customTools_[number] = kind; }
+
+    QPointF screenToMap(QPointF pixel) const { return view_.toMap(pixel); }
+    QPointF mapToScreen(double longitude, double latitude) const { return view_.toPixel(longitude, latitude); }
+    void setCentre(double longitude, double latitude);
+    const MapView &view() const { return view_; }
+    // Metres between two map points on the WGS84 ellipsoid.
+    static double mapDistance(double x1, double y1, double x2, double y2);
+
+    // Redraws overlay changes made since the last call (after a batch).
+    void refreshOverlays();
+
+signals:
+    void mouseMoved(double longitude, double latitude);
+    void mouseReleased(Qt::MouseButton button, double longitude, double latitude);
+    void toolUsed(int tool, double x1, double y1, double x2, double y2, double distance);
+    void polylinePoint(int tool, double longitude, double latitude, int count);
+    void viewChanged();
+
+protected:
+    void paintEvent(QPaintEvent *e) override;
+    void resizeEvent(QResizeEvent *e) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
+    void mouseDoubleClickEvent(QMouseEvent *e) override;
+    void wheelEvent(QWheelEvent *e) override;
+
+private:
+    struct LoadedLayer {
+        GeosetLayer layer;
+        VectorData vectors;
+        QImage image;
+        std::vector<std::pair<QString, QPointF>> places;
+    };
+    void drawOverlay(QPainter &p, const FeatureLayer &layer) const;
+    void finishTool(QPointF from, QPointF to);
+    int currentKind() const;
+
+    MapView view_;
+    Geoset geoset_;
+    std::vector<LoadedLayer> layers_;
+    std::vector<std::unique_ptr<FeatureLayer>> overlays_;
+    int activeTool_ = TOOL_ARROW;
+    std::map<int, int> customTools_;
+    bool dragging_ = false;
+    QPointF pressAt_, lastAt_;
+    int polylineCount_ = 0;
+};
+
+// Draws one of the station's map symbols centred at `at`, turned clockwise
+// by `rotation` degrees: 48 arrow, 53 aircraft, 55 photo, 59 parachute,
+// 60 waypoint, 61 home, 68 mask; other characters draw a small dot.
+void drawMapSymbol(QPainter &p, int symbol, QPointF at, double rotation, const QColor &colour, double size = 18);
