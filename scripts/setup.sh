@@ -7,12 +7,15 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core
-  libasound2-dev libgeographiclib-dev
+  libasound2-dev libgeographiclib-dev xplanet-images
   libgtest-dev libbenchmark-dev
 )
 if [ "${1:-}" = station ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   packages+=(xvfb xauth) # no desktop here: the station gets a virtual screen
 fi
+
+# npm fetches the default map's vector data (the world atlas).
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -27,3 +30,5 @@ if [ ${#missing[@]} -gt 0 ]; then
   $sudo apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
 fi
+
+"$(dirname "$0")/fetch-map.sh"

@@ -9,6 +9,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 
 mkdir -p "$root/run"
 cd "$root/run"
+ln -sfn "$root/data/Asia Map" "Asia Map"
 "$root/build/bin/corvane-sim" --port COM1 --ports-dir ports &
 sim=$!
 trap 'kill $sim 2>/dev/null; wait $sim 2>/dev/null || true' EXIT

@@ -91,7 +91,7 @@ bool readGeoset(const QString &path, Geoset &out, QString &error)
             for (int i = next; i < words.size(); ++i) {
                 const QString option = words[i];
                 const QString value = option.section('=', 1);
-                QColor colour(value);
+                QColor colour = value == QLatin1String("none") ? QColor(Qt::transparent) : QColor(value);
                 if (!option.contains('=') || !colour.isValid())
                     return fail(QStringLiteral("unknown layer option '%1'").arg(option));
                 if (option.startsWith(QLatin1String("fill=")))

@@ -7,7 +7,7 @@
 //   centre = 110.0 25.0             (longitude latitude of the start view)
 //   scale  = 60                     (pixels a degree of latitude)
 //   layer  = raster world.jpg -180 90 180 -90   (file, west north east south)
-//   layer  = vector land.geojson fill=#d8d0b0 line=#807860
+//   layer  = vector land.geojson fill=#d8d0b0 line=#807860   (fill=none: outlines only)
 //   layer  = places places.csv
 //
 // Files are named relative to the geoset's folder. Layers draw in the order

@@ -151,13 +151,8 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
                 return false;
             break;
         case GeosetLayer::RASTER:
-            // Raster layers are drawn by the raster handlers; a plain picture
-            // that Qt reads is shown directly meanwhile.
-            loaded.image = QImage(layer.file);
-            if (loaded.image.isNull()) {
-                error = QStringLiteral("cannot read the picture %1").arg(layer.file);
-                return false;
-            }
+            // Raster layers are drawn by the map engine's raster handlers,
+            // loaded by their exported functions; the layer waits for them.
             break;
         }
         layers.push_back(std::move(loaded));
@@ -220,12 +215,8 @@ void MapWidget::paintEvent(QPaintEvent *)
     const QRectF visible = toScreen.inverted().mapRect(QRectF(rect()));
     for (const LoadedLayer &l : layers_) {
         switch (l.layer.kind) {
-        case GeosetLayer::RASTER: {
-            const QRectF target = toScreen.mapRect(l.layer.bounds);
-            p.setRenderHint(QPainter::SmoothPixmapTransform, false);
-            p.drawImage(target, l.image);
-            break;
-        }
+        case GeosetLayer::RASTER:
+            break; // drawn through a raster handler once one is loaded
         case GeosetLayer::VECTOR: {
             if (!l.vectors.areas.isEmpty() && !l.vectors.areas.controlPointRect().intersects(visible) &&
                 l.vectors.lines.isEmpty())

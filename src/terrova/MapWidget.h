@@ -73,7 +73,6 @@ private:
     struct LoadedLayer {
         GeosetLayer layer;
         VectorData vectors;
-        QImage image;
         std::vector<std::pair<QString, QPointF>> places;
     };
     void drawOverlay(QPainter &p, const FeatureLayer &layer) const;

@@ -3,6 +3,7 @@
 #include "CButtonDx.h"
 #include "CDlgTools.h"
 #include "CMapDlg.h"
+#include "MapWidget.h"
 #include "DxDispatch.h"
 #include "MessageLoop.h"
 #include "FakeControls.h"

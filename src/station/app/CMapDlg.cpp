@@ -4,6 +4,7 @@
 #include "CButtonDx.h"
 #include "CDlgTools.h"
 #include "DxSurface.h"
+#include "MapWidget.h"
 #include "DxDispatch.h"
 
 #include <QCloseEvent>
@@ -18,6 +19,8 @@
 #include <QScreen>
 #include <QShortcut>
 #include <QTimerEvent>
+
+#include <cstdio>
 
 namespace {
 
@@ -216,14 +219,17 @@ void CMapDlg::createMapArea()
     // The map fills the rest of the window below the top strip.
     const QRect client = rect();
     const int left = leftPanel_->width();
-    mapArea_ = new QWidget(this);
+    mapArea_ = new MapWidget(this);
     mapArea_->setObjectName(QStringLiteral("102"));
-    mapArea_->setAutoFillBackground(true);
-    QPalette palette = mapArea_->palette();
-    palette.setColor(QPalette::Window, QColor(0x1E, 0x2A, 0x38));
-    mapArea_->setPalette(palette);
     mapArea_->setGeometry(left, TOP_STRIP, client.width() - left, client.height() - TOP_STRIP);
     mapArea_->show();
+    connect(mapArea_, &MapWidget::mouseMoved, this, [this](double longitude, double latitude) {
+        mousePosition_ = QPointF(longitude, latitude);
+        status_.status_refresh_pending = true;
+    });
+    QString error;
+    if (!mapArea_->openGeoset(QStringLiteral("Asia Map/ASIA.gst"), error))
+        std::fprintf(stderr, "Corvane: the default map is not open: %s\n", qPrintable(error));
 }
 
 void CMapDlg::release()
@@ -296,6 +302,8 @@ void CMapDlg::drawStatusStrip()
         return;
     StripValues values;
     values.statusMessage = status_.text;
+    values.mouseLongitude = mousePosition_.x();
+    values.mouseLatitude = mousePosition_.y();
     statusPanel_.DrawStatusStrip(dx_.get(), this, background_, telemetry_, values);
 }
 

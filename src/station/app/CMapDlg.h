@@ -24,6 +24,7 @@
 #include <memory>
 
 class CButtonDx;
+class MapWidget;
 class CDlgTools;
 class QFrame;
 
@@ -72,7 +73,7 @@ public:
     TelemetryState &telemetryForTest() { return telemetry_; }
     // Sounds played so far by the heartbeat (whether or not a device plays them).
     int heartbeats() const { return heartbeats_; }
-    QWidget *mapArea() const { return mapArea_; }
+    MapWidget *mapArea() const { return mapArea_; }
     CButtonDx *topButton(int controlId) const;
 
 protected:
@@ -115,7 +116,8 @@ private:
 
     DxSurface *leftPanel_;
     DxSurface *flightSurface_;
-    QWidget *mapArea_ = nullptr;
+    MapWidget *mapArea_ = nullptr;
+    QPointF mousePosition_; // longitude, latitude under the pointer
     std::array<CButtonDx *, 4> topButtons_ {};
 
     QIcon icon_;
