@@ -39,7 +39,9 @@ struct LinkStation {
     }
     ~LinkStation()
     {
-        link.toggle(0, 0, nullptr);
+        // toggle opens a closed link, so only an open one is toggled.
+        if (link.is_open())
+            link.toggle(0, 0, nullptr);
         platform::setMainWindow(nullptr);
     }
 };

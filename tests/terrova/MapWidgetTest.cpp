@@ -1,4 +1,5 @@
 // The map widget on the offscreen platform, driven with real mouse events.
+#include "Files.h"
 #include "MapWidget.h"
 
 #include <QFile>
@@ -18,13 +19,7 @@ protected:
     QTemporaryDir dir;
     MapWidget map;
 
-    QString write(const QString &name, const QByteArray &text)
-    {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        return f.fileName();
-    }
+    QString write(const QString &name, const QByteArray &text) { return writeFile(dir, name, text); }
     void SetUp() override
     {
         // An island one degree square at 110-111 E, 25-26 N, a town on it,

@@ -3,6 +3,7 @@
 #include "FeatureLayer.h"
 #include "Geodesy.h"
 #include "Geoset.h"
+#include "Files.h"
 #include "MapView.h"
 #include "VectorData.h"
 
@@ -111,13 +112,7 @@ TEST(FeatureLayer, IdsKeysAndSnapshots)
 class GeosetFiles : public ::testing::Test {
 protected:
     QTemporaryDir dir;
-    QString write(const QString &name, const QByteArray &text)
-    {
-        QFile f(dir.filePath(name));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(text);
-        return f.fileName();
-    }
+    QString write(const QString &name, const QByteArray &text) { return writeFile(dir, name, text); }
     void SetUp() override
     {
         write("land.geojson", "{}");
