@@ -4,6 +4,7 @@
 #include "CButtonDx.h"
 #include "CDlgTools.h"
 #include "DxSurface.h"
+#include "CTerrovaApp.h"
 #include "MapWidget.h"
 #include "DxDispatch.h"
 
@@ -219,17 +220,20 @@ void CMapDlg::createMapArea()
     // The map fills the rest of the window below the top strip.
     const QRect client = rect();
     const int left = leftPanel_->width();
-    mapArea_ = new MapWidget(this);
-    mapArea_->setObjectName(QStringLiteral("102"));
-    mapArea_->setGeometry(left, TOP_STRIP, client.width() - left, client.height() - TOP_STRIP);
-    mapArea_->show();
+    map_ = std::make_unique<CTerrovaApp>();
+    // The map's errors are shown without holding up the station.
+    map_->report = [](const QString &text, const QString &caption) {
+        auto *box = new QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    };
+    map_->CreateMap(QRect(left, TOP_STRIP, client.width() - left, client.height() - TOP_STRIP), this);
+    mapArea_ = map_->control();
     connect(mapArea_, &MapWidget::mouseMoved, this, [this](double longitude, double latitude) {
         mousePosition_ = QPointF(longitude, latitude);
         status_.status_refresh_pending = true;
     });
-    QString error;
-    if (!mapArea_->openGeoset(QStringLiteral("Asia Map/ASIA.gst"), error))
-        std::fprintf(stderr, "Corvane: the default map is not open: %s\n", qPrintable(error));
 }
 
 void CMapDlg::release()
@@ -243,7 +247,7 @@ void CMapDlg::release()
     messages_->removeHandler(platform::MSG_DOWNLINK_FRAME);
     if (decoder_)
         decoder_->setControls(nullptr);
-    delete mapArea_;
+    map_.reset(); // the map object first, with its window
     mapArea_ = nullptr;
     controls_.setPanel(nullptr);
     delete tools_; // clears tools_ through its owner pointer

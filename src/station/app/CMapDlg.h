@@ -24,6 +24,7 @@
 #include <memory>
 
 class CButtonDx;
+class CTerrovaApp;
 class MapWidget;
 class CDlgTools;
 class QFrame;
@@ -74,6 +75,7 @@ public:
     // Sounds played so far by the heartbeat (whether or not a device plays them).
     int heartbeats() const { return heartbeats_; }
     MapWidget *mapArea() const { return mapArea_; }
+    CTerrovaApp *map() const { return map_.get(); }
     CButtonDx *topButton(int controlId) const;
 
 protected:
@@ -116,6 +118,7 @@ private:
 
     DxSurface *leftPanel_;
     DxSurface *flightSurface_;
+    std::unique_ptr<CTerrovaApp> map_;
     MapWidget *mapArea_ = nullptr;
     QPointF mousePosition_; // longitude, latitude under the pointer
     std::array<CButtonDx *, 4> topButtons_ {};

@@ -1,0 +1,175 @@
+#include "CTerrovaApp.h"
+
+#include "LanguageTable.h"
+#include "MapWidget.h"
+
+#include <QColor>
+
+#include <cstdio>
+
+namespace {
+
+// The custom tools, in the order they are defined: (number, kind).
+constexpr int CUSTOM_TOOLS[][2] = {{999, 0}, {998, 1}, {997, 4}, {996, 0}, {995, 0},
+                                   {994, 0}, {993, 3}, {992, 3}, {991, 0}, {990, 0}};
+
+} // namespace
+
+QColor colourFromBgr(unsigned c)
+{
+    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+CTerrovaApp::CTerrovaApp()
+{
+    TrackRing.fill(-1);
+    PhotoRing.fill(-1);
+    legArrows.fill(-1);
+    previousLeg[0].index = previousLeg[1].index = -1;
+}
+
+CTerrovaApp::~CTerrovaApp() { delete control_.data(); }
+
+void CTerrovaApp::fail(const QString &text, const QString &caption)
+{
+    if (report)
+        report(text, caption);
+    else
+        std::fprintf(stderr, "Corvane: %s\n", qPrintable(text));
+}
+
+int CTerrovaApp::CreateMap(const QRect &rect, QWidget *parent)
+{
+    control_ = new MapWidget(parent);
+    control_->setObjectName(QStringLiteral("102"));
+    control_->setGeometry(rect);
+    control_->show();
+    // The right button always goes back to panning.
+    QObject::connect(control_, &MapWidget::mouseReleased, [this](Qt::MouseButton button, double, double) {
+        if (button == Qt::RightButton)
+            SetActiveTool(MapWidget::TOOL_PAN);
+    });
+    OpenGeoset(QString::fromLatin1(DEFAULT_GEOSET));
+    return 1;
+}
+
+void CTerrovaApp::OpenGeoset(const QString &path)
+{
+    if (!control_)
+        return;
+    QString error;
+    if (!control_->openGeoset(path, error)) {
+        fail(error, QStringLiteral("Terrova"));
+        return;
+    }
+    ResetPointTable();
+    control_->clearOverlays();
+    animationLayer_ = control_->addOverlayLayer(QStringLiteral("AnimationLayer"));
+    insertionLayer_ = control_->addOverlayLayer(QStringLiteral("InsertionLayer"));
+    for (const auto &tool : CUSTOM_TOOLS)
+        control_->defineTool(tool[0], tool[1]);
+    mapReady = true;
+}
+
+bool CTerrovaApp::CheckMapReady()
+{
+    if (!mapReady) {
+        const LanguageTable &text = LanguageTable::instance();
+        fail(text.text(83).isEmpty() ? QStringLiteral("Please Open Map First!!") : text.text(83),
+             text.text(79).isEmpty() ? QStringLiteral("ERROR") : text.text(79));
+    }
+    return mapReady;
+}
+
+int CTerrovaApp::AddSymbol(int character, unsigned colour, int rotation, int labelNumber, int labelAltitude,
+                           double longitude, double latitude)
+{
+    if (!animationLayer_)
+        return 0;
+    MapFeature f;
+    f.kind = MapFeature::SYMBOL;
+    f.symbol = character;
+    f.colour = colourFromBgr(colour);
+    f.rotation = rotation;
+    f.a = QPointF(longitude, latitude);
+    if (labelNumber > 0)
+        f.label = QString::asprintf("WP:%d Alti:%d", labelNumber, labelAltitude).left(127);
+    const int id = animationLayer_->insert(f).id;
+    control_->refreshOverlays();
+    return id;
+}
+
+int CTerrovaApp::AddLine(int attributeA, unsigned colour, int attributeB, double longitude1, double latitude1,
+                         double longitude2, double latitude2)
+{
+    if (!animationLayer_)
+        return -1;
+    MapFeature f;
+    f.kind = MapFeature::LINE;
+    f.colour = colourFromBgr(colour);
+    // The two attributes are the line's width and its style.
+    f.width = attributeA;
+    f.style = attributeB == 1 ? 0 : attributeB;
+    f.a = QPointF(longitude1, latitude1);
+    f.b = QPointF(longitude2, latitude2);
+    const int id = animationLayer_->insert(f).id;
+    control_->refreshOverlays();
+    return id;
+}
+
+void CTerrovaApp::RemoveFeature(int &id)
+{
+    if (id > -1 && animationLayer_) {
+        animationLayer_->remove(id);
+        control_->refreshOverlays();
+    }
+    id = -1;
+}
+
+void CTerrovaApp::ClearLayer(FeatureLayer *layer)
+{
+    if (!layer)
+        layer = animationLayer_;
+    if (!layer)
+        return;
+    layer->beginBatch();
+    // Only emptying the animation layer forgets the points drawn there.
+    // Clearing the rulers leaves the route, the aircraft and its track as
+    // they are, so the next waypoint still joins its predecessor.
+    if (layer == animationLayer_)
+        ResetPointTable();
+    for (const MapFeature &f : layer->snapshot())
+        layer->remove(f.key);
+    layer->endBatch();
+    control_->refreshOverlays();
+}
+
+void CTerrovaApp::ResetPointTable()
+{
+    points.fill(MapPoint {});
+    trackIndex = 1;
+    TrackRing.fill(-1);
+    legArrows.fill(-1);
+}
+
+void CTerrovaApp::SetActiveTool(int number)
+{
+    if (control_)
+        control_->setActiveTool(number);
+}
+
+void CTerrovaApp::CentreMap(double longitude, double latitude)
+{
+    if (control_)
+        control_->setCentre(longitude, latitude);
+}
+
+QPointF CTerrovaApp::ScreenToMap(QPointF pixel) const
+{
+    return control_ ? control_->screenToMap(pixel) : QPointF();
+}
+
+double CTerrovaApp::MapDistance(double x1, double y1, double x2, double y2) const
+{
+    return MapWidget::mapDistance(x1, y1, x2, y2);
+}

@@ -1,0 +1,93 @@
+#pragma once
+// The station's side of the map: the map control it hosts, the two overlay
+// layers it draws into, its custom tools, and the table of the points it
+// has placed (return point, waypoints, parachute point, aircraft, the
+// reported leg and the click-point target).
+
+#include <QPointF>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <functional>
+
+class FeatureLayer;
+class MapWidget;
+class QListWidget;
+class QWidget;
+
+struct MapPoint {
+    int index = -1;
+    double longitude = 0, latitude = 0;
+    int altitude = 0;
+    int symbolId = -1;
+    int legId = -1;
+};
+
+using PointTable = std::array<MapPoint, 104>;
+
+class CTerrovaApp {
+public:
+    static constexpr int RING = 511;
+    static constexpr const char *DEFAULT_GEOSET = "Asia Map/ASIA.gst";
+
+    CTerrovaApp();
+    virtual ~CTerrovaApp();
+
+    // Creates the map window in `rect` of `parent` and opens the default
+    // geoset. Returns 1, or 0 when the window cannot be made.
+    int CreateMap(const QRect &rect, QWidget *parent);
+    // Opens a geoset: new overlay layers, the custom tools, an empty point
+    // table. A failure is reported and leaves mapReady as it was.
+    void OpenGeoset(const QString &path);
+    // The map is ready; when not, tells the operator so first.
+    bool CheckMapReady();
+
+    int AddSymbol(int character, unsigned colour, int rotation, int labelNumber, int labelAltitude,
+                  double longitude, double latitude);
+    int AddLine(int attributeA, unsigned colour, int attributeB, double longitude1, double latitude1,
+                double longitude2, double latitude2);
+    void RemoveFeature(int &id);
+    // Empties a layer, the animation layer unless told otherwise; emptying
+    // the animation layer also forgets the point table.
+    void ClearLayer(FeatureLayer *layer = nullptr);
+    void ResetPointTable();
+    void SetActiveTool(int number);
+    void CentreMap(double longitude, double latitude);
+    QPointF ScreenToMap(QPointF pixel) const;
+    double MapDistance(double x1, double y1, double x2, double y2) const;
+
+    MapWidget *control() const { return control_; }
+    FeatureLayer *animationLayer() const { return animationLayer_; }
+    FeatureLayer *insertionLayer() const { return insertionLayer_; }
+
+    QListWidget *routeList = nullptr;
+    PointTable points;
+    bool mapReady = false;
+    int trackIndex = 1;
+    std::array<int, RING> TrackRing;
+    int photoIndex = 1;
+    std::array<int, RING> PhotoRing;
+    std::array<int, 8> legArrows;
+    int arrowTick = 0;
+    bool legValid = false;
+    int lastLegIndex = -1;
+    bool centreOnNextFix = true;
+    float aircraftHeading = 0;
+    std::array<MapPoint, 2> previousLeg {};
+
+    // How failures reach the operator: the main window shows a box; without
+    // one they go to stderr. Arguments: text, caption.
+    std::function<void(const QString &, const QString &)> report;
+
+private:
+    void fail(const QString &text, const QString &caption);
+
+    QPointer<MapWidget> control_;
+    FeatureLayer *animationLayer_ = nullptr;
+    FeatureLayer *insertionLayer_ = nullptr;
+};
+
+// 0x00BBGGRR as the map's colours are given.
+class QColor;
+QColor colourFromBgr(unsigned colour);
