@@ -234,6 +234,9 @@ void CMapDlg::createMapArea()
         mousePosition_ = QPointF(longitude, latitude);
         status_.status_refresh_pending = true;
     });
+    connect(mapArea_, &MapWidget::viewChanged, this, [this] { map_->measureViewExtent(); });
+    if (decoder_)
+        decoder_->setMap(map_.get());
 }
 
 void CMapDlg::release()
@@ -245,8 +248,10 @@ void CMapDlg::release()
     }
     messages_->removeHandler(platform::MSG_SERIAL_DATA);
     messages_->removeHandler(platform::MSG_DOWNLINK_FRAME);
-    if (decoder_)
+    if (decoder_) {
         decoder_->setControls(nullptr);
+        decoder_->setMap(nullptr);
+    }
     map_.reset(); // the map object first, with its window
     mapArea_ = nullptr;
     controls_.setPanel(nullptr);
@@ -282,6 +287,8 @@ void CMapDlg::tick()
     if (status_.status_refresh_pending || tickCounter_ % 10 == 0) {
         drawStatusStrip();
         status_.status_refresh_pending = false;
+        if (map_)
+            map_->measureViewExtent();
     }
     if (tickCounter_ % 40 == 0) {
         // One beat a second while frames arrive: silence means no telemetry.
@@ -293,6 +300,13 @@ void CMapDlg::tick()
         telemetry_.frame_seen = false;
     }
     queue_.retry(tickCounter_);
+    if (map_) {
+        const bool clickPoint = tools_ && tools_->isLit(PAGE_CONTROL, 1013);
+        if ((map_->legValid && telemetry_.mode_nav) || clickPoint)
+            map_->AnimateLegArrows();
+        else
+            map_->ClearLegArrows();
+    }
     if (dx_ && dx_->hasDevice()) {
         const bool showErrors = tools_ && tools_->isLit(PAGE_CONTROL, 1028);
         flightDisplay_.DrawFlightDisplay(dx_.get(), flightSurface_, telemetry_, showErrors);
@@ -306,6 +320,10 @@ void CMapDlg::drawStatusStrip()
         return;
     StripValues values;
     values.statusMessage = status_.text;
+    if (map_ && map_->mapReady) {
+        values.haveScale = true;
+        values.scaleMetres = map_->ScaleBarLength();
+    }
     values.mouseLongitude = mousePosition_.x();
     values.mouseLatitude = mousePosition_.y();
     statusPanel_.DrawStatusStrip(dx_.get(), this, background_, telemetry_, values);

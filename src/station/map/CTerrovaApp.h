@@ -4,6 +4,8 @@
 // has placed (return point, waypoints, parachute point, aircraft, the
 // reported leg and the click-point target).
 
+#include "TelemetryReceivers.h"
+
 #include <QPointF>
 #include <QPointer>
 #include <QString>
@@ -26,13 +28,13 @@ struct MapPoint {
 
 using PointTable = std::array<MapPoint, 104>;
 
-class CTerrovaApp {
+class CTerrovaApp : public MapSink {
 public:
     static constexpr int RING = 511;
     static constexpr const char *DEFAULT_GEOSET = "Asia Map/ASIA.gst";
 
     CTerrovaApp();
-    virtual ~CTerrovaApp();
+    ~CTerrovaApp() override;
 
     // Creates the map window in `rect` of `parent` and opens the default
     // geoset. Returns 1, or 0 when the window cannot be made.
@@ -56,6 +58,25 @@ public:
     void CentreMap(double longitude, double latitude);
     QPointF ScreenToMap(QPointF pixel) const;
     double MapDistance(double x1, double y1, double x2, double y2) const;
+
+    // The aircraft, its track, the reported leg and the photo marks.
+    void PlacePoint(int index, int altitude, double latitude, double longitude);
+    void UpdateAircraft(double heading, int altitude, double latitude, double longitude) override;
+    void SetCurrentLeg(double startLongitude, double startLatitude, double endLongitude, double endLatitude,
+                       int endAltitude) override;
+    void AddPhotoMark(double longitude, double latitude) override;
+    bool returnPoint(double &longitude, double &latitude) const override;
+    void AnimateLegArrows();
+    void ClearLegArrows();
+    void ClearTrack();
+    // Metres spanned by the 240 pixels from (320, 0) to (560, 0) of the map.
+    double ScaleBarLength() const;
+    // Measures the map window's corners into viewExtent.
+    void measureViewExtent();
+
+    // Longitude and latitude of the map window's top-left, then bottom-right
+    // corner; all 0 until first measured.
+    std::array<double, 4> viewExtent {};
 
     MapWidget *control() const { return control_; }
     FeatureLayer *animationLayer() const { return animationLayer_; }
@@ -82,6 +103,9 @@ public:
 
 private:
     void fail(const QString &text, const QString &caption);
+    // Writes `id` at the ring's write position, advances it (512 wraps to 1)
+    // and removes what the new position holds: 510 stay on the map.
+    void addToRing(std::array<int, RING> &ring, int &position, int id);
 
     QPointer<MapWidget> control_;
     FeatureLayer *animationLayer_ = nullptr;
