@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -56,6 +57,8 @@ int main(int argc, char **argv)
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
+    // The station opens its default map from here, as it does in run/.
+    QFile::link(QStringLiteral(CORVANE_DATA "/Asia Map"), QStringLiteral("Asia Map"));
     const QString bin = QCoreApplication::applicationDirPath();
     QProcess aircraft;
     aircraft.start(bin + "/corvane-sim", {"--port", "COM1", "--ports-dir", "ports"});

@@ -162,8 +162,7 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
     overlays_.clear();
     view_.setCentre(geoset_.centreLongitude, geoset_.centreLatitude);
     view_.setScale(geoset_.scale);
-    update();
-    emit viewChanged();
+    viewMoved();
     return true;
 }
 
@@ -195,8 +194,7 @@ void MapWidget::refreshOverlays()
 void MapWidget::setCentre(double longitude, double latitude)
 {
     view_.setCentre(longitude, latitude);
-    update();
-    emit viewChanged();
+    viewMoved();
 }
 
 double MapWidget::mapDistance(double x1, double y1, double x2, double y2)
@@ -204,9 +202,8 @@ double MapWidget::mapDistance(double x1, double y1, double x2, double y2)
     return geodesy::distance(x1, y1, x2, y2);
 }
 
-void MapWidget::paintEvent(QPaintEvent *)
+void MapWidget::drawBase(QPainter &p) const
 {
-    QPainter p(this);
     p.fillRect(rect(), SEA);
     const double sx = view_.toPixel(1, 0).x() - view_.toPixel(0, 0).x();
     const double sy = view_.toPixel(0, 1).y() - view_.toPixel(0, 0).y();
@@ -251,6 +248,25 @@ void MapWidget::paintEvent(QPaintEvent *)
             break;
         }
     }
+}
+
+void MapWidget::viewMoved()
+{
+    baseValid_ = false;
+    update();
+    emit viewChanged();
+}
+
+void MapWidget::paintEvent(QPaintEvent *)
+{
+    if (!baseValid_ || base_.size() != size()) {
+        base_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter b(&base_);
+        drawBase(b);
+        baseValid_ = true;
+    }
+    QPainter p(this);
+    p.drawImage(0, 0, base_);
     for (const auto &layer : overlays_)
         drawOverlay(p, *layer);
     if (dragging_ && (activeTool_ == TOOL_RULER || currentKind() == KIND_LINE || currentKind() == KIND_RECTANGLE ||
@@ -297,7 +313,7 @@ void MapWidget::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     view_.setWindow(size());
-    emit viewChanged();
+    viewMoved();
 }
 
 int MapWidget::currentKind() const
@@ -319,7 +335,7 @@ void MapWidget::mouseMoveEvent(QMouseEvent *e)
     const QPointF at = e->position();
     if (dragging_ && activeTool_ == TOOL_PAN) {
         view_.shiftView(lastAt_.x() - at.x(), lastAt_.y() - at.y());
-        emit viewChanged();
+        viewMoved();
     }
     lastAt_ = at;
     if (dragging_)
@@ -376,13 +392,11 @@ void MapWidget::finishTool(QPointF from, QPointF to)
             view_.setCentre(centre.x(), centre.y());
             view_.setScale(view_.scale() * factor);
         }
-        update();
-        emit viewChanged();
+        viewMoved();
         return;
     case TOOL_ZOOM_OUT:
         view_.zoomAbout(to, 0.5);
-        update();
-        emit viewChanged();
+        viewMoved();
         return;
     default:
         break;
@@ -401,6 +415,5 @@ void MapWidget::wheelEvent(QWheelEvent *e)
     if (steps == 0)
         return;
     view_.zoomAbout(e->position(), std::pow(1.25, steps));
-    update();
-    emit viewChanged();
+    viewMoved();
 }

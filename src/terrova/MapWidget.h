@@ -76,6 +76,10 @@ private:
         std::vector<std::pair<QString, QPointF>> places;
     };
     void drawOverlay(QPainter &p, const FeatureLayer &layer) const;
+    // The geoset's own layers for the present view, drawn once and kept
+    // until the view or the map changes; overlays go over it each paint.
+    void drawBase(QPainter &p) const;
+    void viewMoved();
     void finishTool(QPointF from, QPointF to);
     int currentKind() const;
 
@@ -88,6 +92,8 @@ private:
     bool dragging_ = false;
     QPointF pressAt_, lastAt_;
     int polylineCount_ = 0;
+    QImage base_;
+    bool baseValid_ = false;
 };
 
 // Draws one of the station's map symbols centred at `at`, turned clockwise
