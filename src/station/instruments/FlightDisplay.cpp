@@ -1,16 +1,15 @@
 #include "FlightDisplay.h"
 
-#include "LanguageTable.h"
+#include "InstrumentText.h"
 
 #include <cmath>
+
+using namespace instruments;
 
 namespace {
 
 constexpr float PI = 3.14159265358979f;
 constexpr int CX = FlightDisplay::CENTRE, CY = FlightDisplay::CENTRE;
-
-// {left, top, right, bottom} as the drawing operations take it.
-QRect ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
 
 float wrapped(float error)
 {
@@ -22,11 +21,6 @@ float wrapped(float error)
 }
 
 float sign(float v) { return v > 0 ? 1.0f : -1.0f; }
-
-QString text(int n) { return LanguageTable::instance().text(n); }
-
-QString formatted(int n, double value) { return QString::asprintf(text(n).toUtf8().constData(), value); }
-QString formatted(int n, int value) { return QString::asprintf(text(n).toUtf8().constData(), value); }
 
 } // namespace
 

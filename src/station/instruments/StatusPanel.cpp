@@ -1,19 +1,15 @@
 #include "StatusPanel.h"
 
-#include "LanguageTable.h"
+#include "InstrumentText.h"
 
 #include <QPainter>
 
 #include <algorithm>
 #include <cmath>
 
+using namespace instruments;
+
 namespace {
-
-QRect ltrb(int l, int t, int r, int b) { return QRect(l, t, r - l, b - t); }
-
-QString text(int n) { return LanguageTable::instance().text(n); }
-QString formatted(int n, double value) { return QString::asprintf(text(n).toUtf8().constData(), value); }
-QString formatted(int n, int value) { return QString::asprintf(text(n).toUtf8().constData(), value); }
 
 struct ModeBox {
     bool TelemetryState::*flag;
