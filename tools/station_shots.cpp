@@ -6,6 +6,7 @@
 #include "CDlgTools.h"
 #include "CMapDlg.h"
 #include "LanguageTable.h"
+#include "MapWidget.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,5 +108,7 @@ int main(int argc, char **argv)
     t.gps_data_rate = 2;
     t.ahrs_error = 612;
     shoot("warnings.png");
+    if (dlg.mapArea())
+        dlg.mapArea()->grab().save(out.filePath(QStringLiteral("map.png")));
     return 0;
 }

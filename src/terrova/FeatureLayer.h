@@ -11,14 +11,14 @@
 #include <vector>
 
 struct MapFeature {
-    enum Kind { SYMBOL, LINE };
+    enum Kind { SYMBOL, LINE, TEXT };
     Kind kind = SYMBOL;
     int id = -1;
     QString key;
     // Symbol: the character of the station's symbol set, at `a`.
     int symbol = 0;
     int rotation = 0; // whole degrees, clockwise
-    QString label;
+    QString label;    // also the text of a text feature, at `a`
     // Line: from `a` to `b`, with a width and a style (0 solid, else dashed).
     QPointF a, b;     // (longitude, latitude)
     int width = 1;

@@ -3,11 +3,13 @@
 #include "Geodesy.h"
 
 #include <QFile>
+#include <QInputDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -130,6 +132,7 @@ MapWidget::MapWidget(QWidget *parent) : QWidget(parent)
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     view_.setWindow(size());
+    askText = [this] { return QInputDialog::getText(this, QStringLiteral("Text"), QStringLiteral("Text:")); };
 }
 
 bool MapWidget::openGeoset(const QString &path, QString &error)
@@ -149,6 +152,7 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
         case GeosetLayer::PLACES:
             if (!readPlaces(layer.file, loaded.places, error))
                 return false;
+            loaded.names.resize(loaded.places.size());
             break;
         case GeosetLayer::RASTER:
             // Raster layers are drawn by the map engine's raster handlers,
@@ -180,7 +184,11 @@ FeatureLayer *MapWidget::overlay(const QString &name)
     return nullptr;
 }
 
-void MapWidget::clearOverlays() { overlays_.clear(); }
+void MapWidget::clearOverlays()
+{
+    insertion_ = nullptr;
+    overlays_.clear();
+}
 
 void MapWidget::refreshOverlays()
 {
@@ -215,37 +223,67 @@ void MapWidget::drawBase(QPainter &p) const
         case GeosetLayer::RASTER:
             break; // drawn through a raster handler once one is loaded
         case GeosetLayer::VECTOR: {
-            if (!l.vectors.areas.isEmpty() && !l.vectors.areas.controlPointRect().intersects(visible) &&
-                l.vectors.lines.isEmpty())
-                break;
+            // Only what the view shows, cut a few pixels beyond its edges.
+            const QRectF margin = toScreen.inverted().mapRect(QRectF(rect()).adjusted(-4, -4, 4, 4));
+            const QPainterPath areas = l.vectors.visiblePath(margin, toScreen, true);
+            const QPainterPath lines = l.vectors.visiblePath(margin, toScreen, false);
             p.save();
             p.setRenderHint(QPainter::Antialiasing);
-            p.setTransform(toScreen);
-            QPen pen(l.layer.line.isValid() ? l.layer.line : COAST, 1.0);
-            pen.setCosmetic(true);
-            p.setPen(pen);
+            p.setPen(QPen(l.layer.line.isValid() ? l.layer.line : COAST, 1.0));
             p.setBrush(l.layer.fill.isValid() ? QBrush(l.layer.fill) : QBrush(LAND));
-            if (!l.vectors.areas.isEmpty())
-                p.drawPath(l.vectors.areas);
+            if (!areas.isEmpty())
+                p.drawPath(areas);
             p.setBrush(Qt::NoBrush);
-            if (!l.vectors.lines.isEmpty())
-                p.drawPath(l.vectors.lines);
+            if (!lines.isEmpty())
+                p.drawPath(lines);
             p.restore();
             break;
         }
-        case GeosetLayer::PLACES:
+        case GeosetLayer::PLACES: {
+            // A place is named only where its dot and name clear every name
+            // already drawn, so zooming in shows more of them.
             p.setRenderHint(QPainter::Antialiasing);
-            for (const auto &[name, at] : l.places) {
+            const QFontMetrics metrics = p.fontMetrics();
+            constexpr int CELL = 64;
+            const int columns = width() / CELL + 1;
+            std::vector<std::vector<QRect>> taken(std::size_t(columns * (height() / CELL + 1)));
+            auto cellsOf = [&](const QRect &r, auto &&visit) {
+                for (int cy = std::max(0, r.top() / CELL); cy <= std::min(height(), r.bottom()) / CELL; ++cy)
+                    for (int cx = std::max(0, r.left() / CELL); cx <= std::min(width(), r.right()) / CELL; ++cx)
+                        if (!visit(taken[std::size_t(cy * columns + cx)]))
+                            return false;
+                return true;
+            };
+            for (std::size_t i = 0; i < l.places.size(); ++i) {
+                const auto &[name, at] = l.places[i];
                 if (!visible.contains(at))
                     continue;
                 const QPointF pixel = toScreen.map(at);
+                const QRect box = QRect(pixel.toPoint() + QPoint(-3, -3 - metrics.ascent()),
+                                        QSize(metrics.horizontalAdvance(name) + 9, metrics.height() + 3));
+                const bool clear = cellsOf(box, [&](const std::vector<QRect> &cell) {
+                    return std::none_of(cell.begin(), cell.end(), [&](const QRect &r) { return r.intersects(box); });
+                });
+                if (!clear)
+                    continue;
+                cellsOf(box, [&](std::vector<QRect> &cell) {
+                    cell.push_back(box);
+                    return true;
+                });
                 p.setPen(Qt::NoPen);
                 p.setBrush(QColor(0xF0, 0xE0, 0xA0));
                 p.drawEllipse(pixel, 2.5, 2.5);
                 p.setPen(QColor(0xF0, 0xF0, 0xE0));
-                p.drawText(pixel + QPointF(5, -3), name);
+                QStaticText &text = l.names[i];
+                if (text.text().isEmpty()) {
+                    text.setText(name);
+                    text.setTextFormat(Qt::PlainText);
+                    text.setPerformanceHint(QStaticText::AggressiveCaching);
+                }
+                p.drawStaticText(pixel + QPointF(5, -3 - metrics.ascent()), text);
             }
             break;
+        }
         }
     }
 }
@@ -292,12 +330,19 @@ void MapWidget::drawOverlay(QPainter &p, const FeatureLayer &layer) const
         p.drawLine(view_.toPixel(f.a.x(), f.a.y()), view_.toPixel(f.b.x(), f.b.y()));
     }
     for (const MapFeature &f : features) {
+        if (f.kind != MapFeature::TEXT)
+            continue;
+        p.setPen(f.colour);
+        p.drawText(view_.toPixel(f.a.x(), f.a.y()), f.label);
+    }
+    for (const MapFeature &f : features) {
         if (f.kind != MapFeature::SYMBOL)
             continue;
         const QPointF at = view_.toPixel(f.a.x(), f.a.y());
         if (!rect().adjusted(-40, -40, 40, 40).contains(at.toPoint()))
             continue;
-        drawMapSymbol(p, f.symbol, at, f.rotation, f.colour);
+        const QImage &sprite = symbolImage(f.symbol, f.rotation, f.colour);
+        p.drawImage(at - QPointF(sprite.width() / 2, sprite.height() / 2), sprite);
         if (!f.label.isEmpty()) {
             const QRectF box = QRectF(at + QPointF(11, -8), QSizeF(p.fontMetrics().horizontalAdvance(f.label) + 6, 16));
             p.setPen(Qt::NoPen);
@@ -307,6 +352,22 @@ void MapWidget::drawOverlay(QPainter &p, const FeatureLayer &layer) const
             p.drawText(box, Qt::AlignCenter, f.label);
         }
     }
+}
+
+const QImage &MapWidget::symbolImage(int symbol, int rotation, const QColor &colour) const
+{
+    const auto key = std::make_tuple(symbol, rotation % 360, colour.rgba());
+    auto it = symbols_.find(key);
+    if (it != symbols_.end())
+        return it->second;
+    if (symbols_.size() > 4096) // arrows turn with every leg: keep the cache bounded
+        symbols_.clear();
+    QImage image(40, 40, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    drawMapSymbol(painter, symbol, QPointF(20, 20), rotation, colour);
+    painter.end();
+    return symbols_.emplace(key, std::move(image)).first->second;
 }
 
 void MapWidget::resizeEvent(QResizeEvent *e)
@@ -406,6 +467,28 @@ void MapWidget::finishTool(QPointF from, QPointF to)
         return;
     }
     const QPointF start = (currentKind() == KIND_POINT || activeTool_ == TOOL_TEXT) ? b : a;
+    if (insertion_ && activeTool_ == TOOL_RULER && !click) {
+        MapFeature line;
+        line.kind = MapFeature::LINE;
+        line.colour = QColor(255, 255, 0);
+        line.width = 2;
+        line.style = 1;
+        line.a = a;
+        line.b = b;
+        insertion_->insert(line);
+        refreshOverlays();
+    } else if (insertion_ && activeTool_ == TOOL_TEXT) {
+        const QString text = askText ? askText() : QString();
+        if (!text.isEmpty()) {
+            MapFeature label;
+            label.kind = MapFeature::TEXT;
+            label.colour = QColor(255, 255, 255);
+            label.label = text.left(127);
+            label.a = b;
+            insertion_->insert(label);
+            refreshOverlays();
+        }
+    }
     emit toolUsed(activeTool_, start.x(), start.y(), b.x(), b.y(), mapDistance(start.x(), start.y(), b.x(), b.y()));
 }
 

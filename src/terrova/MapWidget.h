@@ -10,10 +10,13 @@
 #include "VectorData.h"
 
 #include <QImage>
+#include <QStaticText>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 class MapWidget : public QWidget {
@@ -38,6 +41,13 @@ public:
     FeatureLayer *addOverlayLayer(const QString &name);
     FeatureLayer *overlay(const QString &name);
     void clearOverlays();
+    // The layer the built-in tools write into: the ruler leaves its measured
+    // line there, the text tool its text. Without one they leave nothing.
+    void setInsertionLayer(FeatureLayer *layer) { insertion_ = layer; }
+    FeatureLayer *insertionLayer() const { return insertion_; }
+    // Asks the operator for the text tool's text; empty cancels. A dialog
+    // unless replaced.
+    std::function<QString()> askText;
 
     void setActiveTool(int tool) { activeTool_ = tool; }
     int activeTool() const { return activeTool_; }
@@ -74,7 +84,10 @@ private:
         GeosetLayer layer;
         VectorData vectors;
         std::vector<std::pair<QString, QPointF>> places;
+        mutable std::vector<QStaticText> names; // laid out once, when first shown
     };
+    // A symbol drawn once into an image and copied from there after.
+    const QImage &symbolImage(int symbol, int rotation, const QColor &colour) const;
     void drawOverlay(QPainter &p, const FeatureLayer &layer) const;
     // The geoset's own layers for the present view, drawn once and kept
     // until the view or the map changes; overlays go over it each paint.
@@ -87,12 +100,14 @@ private:
     Geoset geoset_;
     std::vector<LoadedLayer> layers_;
     std::vector<std::unique_ptr<FeatureLayer>> overlays_;
+    FeatureLayer *insertion_ = nullptr;
     int activeTool_ = TOOL_ARROW;
     std::map<int, int> customTools_;
     bool dragging_ = false;
     QPointF pressAt_, lastAt_;
     int polylineCount_ = 0;
     QImage base_;
+    mutable std::map<std::tuple<int, int, QRgb>, QImage> symbols_;
     bool baseValid_ = false;
 };
 

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTransform>
 
 #include <algorithm>
 #include <vector>
@@ -78,10 +79,23 @@ private:
     std::vector<Ring> arcs_;
 };
 
-void addRing(QPainterPath &path, const Ring &ring, bool closed)
+void addRing(VectorData &data, const Ring &ring, bool closed)
 {
     if (ring.size() < 2)
         return;
+    QPainterPath &path = closed ? data.areas : data.lines;
+    VectorData::Piece piece;
+    double left = ring[0].x(), right = left, top = ring[0].y(), bottom = top;
+    for (const QPointF &q : ring) {
+        left = std::min(left, q.x());
+        right = std::max(right, q.x());
+        top = std::min(top, q.y());
+        bottom = std::max(bottom, q.y());
+    }
+    piece.bounds = QRectF(QPointF(left, top), QPointF(right, bottom));
+    piece.points = ring;
+    piece.closed = closed;
+    data.pieces.push_back(std::move(piece));
     path.moveTo(ring[0]);
     for (std::size_t i = 1; i < ring.size(); ++i)
         path.lineTo(ring[i]);
@@ -133,14 +147,71 @@ bool addGeometry(const QJsonObject &g, const Topology *topology, VectorData &dat
             } else {
                 ring = positions(ringValue.toArray());
             }
-            addRing(polygon ? data.areas : data.lines, ring, polygon);
+            addRing(data, ring, polygon);
         }
     }
     ++data.shapes;
     return true;
 }
 
+// Sutherland-Hodgman: the ring cut to the rectangle, one edge at a time.
+Ring clipRing(const Ring &ring, const QRectF &r)
+{
+    Ring in = ring, out;
+    auto pass = [&](auto inside, auto cross) {
+        out.clear();
+        for (std::size_t i = 0; i < in.size(); ++i) {
+            const QPointF &a = in[i], &b = in[(i + 1) % in.size()];
+            const bool ina = inside(a), inb = inside(b);
+            if (ina)
+                out.push_back(a);
+            if (ina != inb)
+                out.push_back(cross(a, b));
+        }
+        std::swap(in, out);
+    };
+    auto atX = [](double x) {
+        return [x](const QPointF &a, const QPointF &b) {
+            return QPointF(x, a.y() + (b.y() - a.y()) * (x - a.x()) / (b.x() - a.x()));
+        };
+    };
+    auto atY = [](double y) {
+        return [y](const QPointF &a, const QPointF &b) {
+            return QPointF(a.x() + (b.x() - a.x()) * (y - a.y()) / (b.y() - a.y()), y);
+        };
+    };
+    pass([&](const QPointF &q) { return q.x() >= r.left(); }, atX(r.left()));
+    pass([&](const QPointF &q) { return q.x() <= r.right(); }, atX(r.right()));
+    pass([&](const QPointF &q) { return q.y() >= r.top(); }, atY(r.top()));
+    pass([&](const QPointF &q) { return q.y() <= r.bottom(); }, atY(r.bottom()));
+    return in;
+}
+
 } // namespace
+
+QPainterPath VectorData::visiblePath(const QRectF &view, const QTransform &toScreen, bool closedPieces) const
+{
+    QPainterPath path;
+    path.setFillRule(Qt::OddEvenFill);
+    for (const Piece &piece : pieces) {
+        // (QRectF::intersects says no for a flat rectangle, a straight line's bounds.)
+        const QRectF &b = piece.bounds;
+        if (piece.closed != closedPieces || b.left() > view.right() || b.right() < view.left() ||
+            b.top() > view.bottom() || b.bottom() < view.top())
+            continue;
+        const bool whole = view.contains(piece.bounds);
+        const Ring clipped = piece.closed && !whole ? clipRing(piece.points, view) : Ring();
+        const Ring &ring = piece.closed && !whole ? clipped : piece.points;
+        if (ring.size() < 2)
+            continue;
+        path.moveTo(toScreen.map(ring[0]));
+        for (std::size_t i = 1; i < ring.size(); ++i)
+            path.lineTo(toScreen.map(ring[i]));
+        if (piece.closed)
+            path.closeSubpath();
+    }
+    return path;
+}
 
 bool parseVectorData(const QByteArray &json, VectorData &data, QString &error)
 {

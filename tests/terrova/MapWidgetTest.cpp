@@ -144,11 +144,23 @@ TEST(DefaultMap, OpensWithRealGeography)
     QString error;
     ASSERT_TRUE(map.openGeoset(QStringLiteral(CORVANE_DATA "/Asia Map/ASIA.gst"), error)) << error.toStdString();
     EXPECT_EQ(map.geoset().name, "Asia Map");
-    EXPECT_EQ(map.geoset().layers.size(), 3u);
-    const QImage shot = map.grab().toImage();
-    auto at = [&](double lon, double lat) { return shot.pixelColor(map.mapToScreen(lon, lat).toPoint()); };
-    EXPECT_EQ(at(110.3, 25.3), QColor(0x4e, 0x5b, 0x3c)); // Guilin, inland
-    EXPECT_NE(at(113.0, 20.6), QColor(0x4e, 0x5b, 0x3c)); // the Gulf off Leizhou, at sea
+    EXPECT_EQ(map.geoset().layers.size(), 4u);
+    // How many pixels of a 15 x 15 patch about a place have a colour; place
+    // names may cover a few of them.
+    auto share = [&](double lon, double lat, QColor colour) {
+        map.setCentre(lon, lat);
+        const QImage shot = map.grab().toImage();
+        const QPoint at = map.mapToScreen(lon, lat).toPoint();
+        int n = 0;
+        for (int y = -7; y <= 7; ++y)
+            for (int x = -7; x <= 7; ++x)
+                n += shot.pixelColor(at + QPoint(x, y)) == colour;
+        return n;
+    };
+    const QColor land(0x4e, 0x5b, 0x3c), sea(0x1e, 0x3a, 0x5a);
+    EXPECT_GT(share(110.5, 25.9, land), 150); // north of Guilin, inland
+    EXPECT_GT(share(113.0, 20.6, sea), 150);  // the Gulf off Leizhou, at sea
+    EXPECT_EQ(share(113.0, 20.6, land), 0);
 }
 
 } // namespace

@@ -209,6 +209,30 @@ TEST(VectorData, QuantisedTopologyAndGeoJson)
     EXPECT_EQ(data.lines.boundingRect(), QRectF(QPointF(110, 25), QPointF(111, 25.5)));
 }
 
+TEST(VectorData, ViewsTakeOnlyWhatTheyShow)
+{
+    const QByteArray json = R"({"type": "FeatureCollection", "features": [
+      {"type": "Feature", "geometry": {"type": "Polygon", "coordinates": [
+        [[0, 0], [4, 0], [4, 4], [0, 4], [0, 0]], [[1, 1], [2, 1], [2, 2], [1, 2], [1, 1]]]}},
+      {"type": "Feature", "geometry": {"type": "Polygon", "coordinates": [[[10, 10], [11, 10], [11, 11], [10, 10]]]}},
+      {"type": "Feature", "geometry": {"type": "LineString", "coordinates": [[-5, 2], [5, 2]]}}
+    ]})";
+    VectorData data;
+    QString error;
+    ASSERT_TRUE(parseVectorData(json, data, error)) << error.toStdString();
+    const QTransform doubled = QTransform::fromScale(2, 2);
+    // A view over the left half: the square is cut at x = 3, the hole stays,
+    // the far triangle is left out.
+    const QPainterPath areas = data.visiblePath(QRectF(-1, -1, 4, 6), doubled, true);
+    EXPECT_EQ(areas.boundingRect(), QRectF(0, 0, 6, 8));
+    EXPECT_TRUE(areas.contains(QPointF(5, 5)));
+    EXPECT_FALSE(areas.contains(QPointF(3, 3))); // the hole, doubled
+    // Lines are taken whole when they cross the view, and never as areas.
+    EXPECT_EQ(data.visiblePath(QRectF(-1, -1, 4, 6), doubled, false).boundingRect(), QRectF(-10, 4, 20, 0));
+    EXPECT_TRUE(data.visiblePath(QRectF(20, 20, 1, 1), doubled, true).isEmpty());
+    EXPECT_EQ(data.visiblePath(QRectF(9, 9, 5, 5), QTransform(), true).boundingRect(), QRectF(10, 10, 1, 1));
+}
+
 TEST(VectorData, DamagedFilesAreRefused)
 {
     const std::pair<const char *, const char *> cases[] = {

@@ -75,6 +75,14 @@ CMapDlg::CMapDlg(QWidget *parent)
         }
         return platform::LResult(0);
     });
+    messages_->setHandler(platform::MSG_OPERATOR_COMMAND, [this](platform::WParam w, platform::LParam l) {
+        try {
+            return OnCommand(int(w), int(l));
+        } catch (const CDxException &failure) {
+            QMessageBox::critical(this, QStringLiteral("ERROR"), failure.GetErrorMessage());
+            return platform::LResult(-1);
+        }
+    });
     messages_->setHandler(platform::MSG_QUEUE_COMMAND, [this](platform::WParam w, platform::LParam) {
         queue_.enqueue(*reinterpret_cast<const CommandRecord *>(w));
         return platform::LResult(0);
@@ -222,12 +230,7 @@ void CMapDlg::createMapArea()
     const int left = leftPanel_->width();
     map_ = std::make_unique<CTerrovaApp>();
     // The map's errors are shown without holding up the station.
-    map_->report = [](const QString &text, const QString &caption) {
-        auto *box = new QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-    };
+    map_->report = [this](const QString &text, const QString &caption) { showStop(text, caption); };
     map_->CreateMap(QRect(left, TOP_STRIP, client.width() - left, client.height() - TOP_STRIP), this);
     mapArea_ = map_->control();
     connect(mapArea_, &MapWidget::mouseMoved, this, [this](double longitude, double latitude) {
@@ -235,6 +238,8 @@ void CMapDlg::createMapArea()
         status_.status_refresh_pending = true;
     });
     connect(mapArea_, &MapWidget::viewChanged, this, [this] { map_->measureViewExtent(); });
+    connect(mapArea_, &MapWidget::toolUsed, this,
+            [this](int tool, double x1, double y1, double x2, double y2, double) { OnMapToolEvent(tool, x1, y1, x2, y2); });
     if (decoder_)
         decoder_->setMap(map_.get());
 }
@@ -388,6 +393,14 @@ void CMapDlg::showAbout()
 {
     CAboutDlg about(this);
     about.exec();
+}
+
+void CMapDlg::showStop(const QString &text, const QString &caption)
+{
+    auto *box = new QMessageBox(QMessageBox::Critical, caption, text, QMessageBox::Ok, this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }
 
 void CMapDlg::reportPortFailure(int port)

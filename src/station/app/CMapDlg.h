@@ -78,6 +78,17 @@ public:
     CTerrovaApp *map() const { return map_.get(); }
     CButtonDx *topButton(int controlId) const;
 
+    // The operator's commands (message 1149): a control of a page.
+    platform::LResult OnCommand(int controlId, int pageId);
+    // The control last pressed, or the tool last chosen.
+    int lastControl() const { return lastControl_; }
+    void OnToolsPage(int controlId);
+    void OnSetClickPoint();
+    // A map tool finished, with its two points in map coordinates.
+    void OnMapToolEvent(int tool, double x1, double y1, double x2, double y2);
+    // A message box with a stop icon that does not hold up the station.
+    void showStop(const QString &text, const QString &caption);
+
 protected:
     void timerEvent(QTimerEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -97,6 +108,8 @@ private:
     void createToolPanel();
     void createInstruments();
     void drawStatusStrip();
+    // The port is open; when not, tells the operator so.
+    bool checkPortOpen();
 
     RenderContextFactory makeContext_;
     platform::MessageTarget *messages_;
@@ -129,4 +142,5 @@ private:
     bool soundOn_ = true;
     int tickTimerId_ = 0;
     int tickCounter_ = 0;
+    int lastControl_ = 0;
 };

@@ -66,6 +66,7 @@ void CTerrovaApp::OpenGeoset(const QString &path)
     control_->clearOverlays();
     animationLayer_ = control_->addOverlayLayer(QStringLiteral("AnimationLayer"));
     insertionLayer_ = control_->addOverlayLayer(QStringLiteral("InsertionLayer"));
+    control_->setInsertionLayer(insertionLayer_);
     for (const auto &tool : CUSTOM_TOOLS)
         control_->defineTool(tool[0], tool[1]);
     mapReady = true;

@@ -59,3 +59,8 @@ QString formatText(const QString &format, const QString &s, int d)
 {
     return QString::asprintf(format.toUtf8().constData(), s.toUtf8().constData(), d).left(FORMATTED_LENGTH);
 }
+
+QString formatText(const QString &format, double v)
+{
+    return QString::asprintf(format.toUtf8().constData(), v).left(FORMATTED_LENGTH);
+}

@@ -33,6 +33,7 @@ private:
 };
 
 // printf-style formatting of an operator text, for its %s, %d and %f
-// placeholders. The result is cut to 511 characters.
+// placeholders (a number alone for a format with one %f). The result is cut to 511 characters.
 QString formatText(const QString &format, const QString &s);
 QString formatText(const QString &format, const QString &s, int d);
+QString formatText(const QString &format, double v);
