@@ -6,18 +6,38 @@
 #include <QString>
 
 #include <array>
+#include <functional>
+#include <string>
 
 class LanguageTable {
 public:
     static constexpr int SLOTS = 128;
     enum StatusFormat { FORMAT_SUCCESS = 0, FORMAT_FAILED = 1, FORMAT_SENDING = 2 };
 
+    static constexpr int ENGLISH = 166;
+    static constexpr int CHINESE = 167;
+    // Captions a control of one of the six windows a table names (0 main
+    // window, 1..5 the tool panel's pages in order); control 0 is the main
+    // window's title.
+    using Captioner = std::function<void(int window, int controlId, const QString &caption)>;
+
     LanguageTable();
 
-    // ID_STRING_n; empty when the slot holds nothing.
-    QString text(int n) const;
+    // ID_STRING_k: the string the k-th ID_STRING_ line of the loaded table
+    // named; empty when there is none.
+    QString text(int k) const;
+    // Puts a string in slot n and makes position n name it.
     void setText(int n, const QString &text);
     void clear();
+
+    // Walks a table in its stored form (UTF-16 units: a byte-order mark,
+    // lines ending CR LF, a mark again after every "Table" line), filling
+    // the positions from `start` and captioning through `caption`.
+    void load(const std::u16string &units, int start, const Captioner &caption);
+    // Loads one of the program's two tables; false when there is no such table.
+    bool LoadLanguageTable(int start, int name, const Captioner &caption);
+    // The stored form of table 166 or 167; empty for any other name.
+    static std::u16string resource(int name);
 
     // The success, failure and sending formats: built-in English until a
     // table is loaded, then copies of ID_STRING_0..2 cut to 127 characters.
@@ -29,6 +49,7 @@ public:
 
 private:
     std::array<QString, SLOTS> strings_;
+    std::array<int, SLOTS> index_ {};
     std::array<QString, 3> formats_;
 };
 

@@ -1,0 +1,111 @@
+#include "Settings.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <climits>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+int readWholeNumber(const QString &text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && (text[i] == u' ' || text[i] == u'\t' || text[i] == u'\n' || text[i] == u'\r'))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == u'-' || text[i] == u'+'))
+        negative = text[i++] == u'-';
+    long long v = 0;
+    for (; i < text.size() && text[i] >= u'0' && text[i] <= u'9'; ++i)
+        v = std::min<long long>(v * 10 + (text[i].unicode() - u'0'), 1LL + INT_MAX);
+    v = negative ? -v : v;
+    return int(std::clamp<long long>(v, INT_MIN, INT_MAX));
+}
+
+namespace {
+
+// One line of the file, spaces already dropped.
+void processLine(const std::u16string &line, Settings &settings, int &field)
+{
+    if (!line.empty() && line[0] == u'[')
+        return;
+    const std::size_t equals = line.find(u'=');
+    if (equals == std::u16string::npos)
+        return;
+    if (field >= Settings::FIELDS)
+        return;
+    const QString after = QString::fromUtf16(line.data() + equals + 1, qsizetype(line.size() - equals - 1));
+    // A value that is not a number leaves its field as it was.
+    qsizetype i = 0;
+    while (i < after.size() && (after[i] == u'\t' || after[i] == u'\r' || after[i] == u'\n'))
+        ++i;
+    if (i < after.size() && (after[i] == u'-' || after[i] == u'+'))
+        ++i;
+    if (i < after.size() && after[i].isDigit() && after[i].unicode() < 128)
+        settings.values[std::size_t(field)] = readWholeNumber(after);
+    ++field;
+}
+
+} // namespace
+
+void LoadSettings(Settings &settings, const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = file.readAll();
+    constexpr std::size_t LINE = 128;
+    std::u16string line;
+    int field = 0;
+    for (qsizetype at = 2; at + 1 < bytes.size(); at += 2) { // past the byte-order mark
+        const char16_t unit = char16_t(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
+        if (unit == u' ')
+            continue;
+        if (unit != u'\n') {
+            if (line.size() < LINE - 1) // a longer line is cut, never overrun
+                line.push_back(unit);
+            continue;
+        }
+        if (!line.empty() && line.back() == u'\r')
+            line.pop_back();
+        processLine(line, settings, field);
+        line.clear();
+    }
+}
+
+bool SaveSettings(const Settings &settings, const QString &path)
+{
+    QString text = QStringLiteral("[Setting]\r\n");
+    for (int f = 0; f < Settings::FIELDS; ++f)
+        text += QString::asprintf("%s=%d\r\n", Settings::KEYS[f], settings.values[std::size_t(f)]);
+    QByteArray bytes("\xFF\xFE", 2);
+    for (const QChar c : text) {
+        bytes.append(char(c.unicode() & 0xFF));
+        bytes.append(char(c.unicode() >> 8));
+    }
+    // Written beside the old file, forced to disk, then put in its place.
+    const QByteArray target = QFile::encodeName(path);
+    const QByteArray temporary = target + ".new";
+    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    bool ok = fd >= 0;
+    for (qsizetype done = 0; ok && done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? n : 0;
+    }
+    ok = ok && ::fsync(fd) == 0;
+    if (fd >= 0)
+        ok = ::close(fd) == 0 && ok;
+    ok = ok && std::rename(temporary.constData(), target.constData()) == 0;
+    if (!ok) {
+        const int error = errno;
+        ::unlink(temporary.constData());
+        std::fprintf(stderr, "Corvane: %s not written: %s\n", target.constData(), std::strerror(error));
+    }
+    return ok;
+}
