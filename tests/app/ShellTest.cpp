@@ -242,7 +242,7 @@ TEST(Shell, TopStripButtonsPostOperatorCommands)
     mouse(sound, QEvent::MouseButtonPress, QPoint(5, 5));
     EXPECT_EQ(sound->drawState, CButtonDx::STATE_PRESSED);
     mouse(sound, QEvent::MouseButtonRelease, QPoint(400, 300)); // released far outside
-    EXPECT_EQ(sound->drawState, CButtonDx::STATE_LIT); // sound is on
+    EXPECT_EQ(sound->drawState, CButtonDx::STATE_NORMAL); // sound is off until the operator turns it on
     dlg.topButton(1006)->click(); // from the keyboard
     EXPECT_TRUE(commands.empty()); // posted, not sent
     processFor(20);
@@ -298,8 +298,9 @@ TEST(Shell, MainWindowFliesWithTheSimulatedAircraft)
     EXPECT_TRUE(dlg.toolPanel()->isLit(PAGE_CONTROL, 1018)); // Circle
     EXPECT_TRUE(dlg.toolPanel()->isLit(PAGE_CONTROL, 1084)); // NAV
     EXPECT_FALSE(dlg.toolPanel()->isLit(PAGE_CONTROL, 1086));
-    // With no language table loaded there is no caption to give: the text stays.
-    EXPECT_EQ(dlg.toolPanel()->button(PAGE_CONTROL, 1001)->text(), "NA Photo");
+    // Two-state captions follow the aircraft's report, in the table's words.
+    EXPECT_TRUE(dlg.toolPanel()->isLit(PAGE_CONTROL, 1001));
+    EXPECT_EQ(dlg.toolPanel()->button(PAGE_CONTROL, 1001)->text(), "Auto Photo");
 
     // A command goes out on the window's own timer and comes back acknowledged.
     FakeControls controls; // stands for the tool panel's pages

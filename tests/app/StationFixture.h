@@ -25,6 +25,8 @@
 
 using Bytes = std::vector<std::uint8_t>;
 
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+
 class StationFixture : public ::testing::Test {
 protected:
     ScratchFolder scratch;
@@ -36,11 +38,6 @@ protected:
 
     void SetUp() override
     {
-        LanguageTable &text = LanguageTable::instance();
-        text.setText(12, "Distance is %.7f m");
-        text.setText(78, "COM has not been opened!");
-        text.setText(79, "ERROR");
-        text.setText(83, "Please Open Map First!!");
         if (withMap()) {
             QDir().mkpath("Asia Map");
             QFile land("Asia Map/land.json");

@@ -144,6 +144,7 @@ TEST_F(Station, WarningsOnlyWhileShowErrorIsLit)
 TEST_F(Station, HeartbeatStripAndTheWrap)
 {
     TelemetryState &t = dlg.telemetryForTest();
+    dlg.OnCommand(1009, PAGE_MAIN); // the Sound button: sound is off at first
     ASSERT_TRUE(dlg.soundOn());
     const int startTick = dlg.tickCounter();
     tick((40 - startTick % 40) % 40); // to the next whole second

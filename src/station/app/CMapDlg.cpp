@@ -11,6 +11,7 @@
 #include <QCloseEvent>
 #include <QContextMenuEvent>
 #include <QFile>
+#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QMenu>
@@ -61,6 +62,18 @@ CMapDlg::CMapDlg(QWidget *parent)
         topButtons_[i] = button;
     }
     flightSurface_->raise();
+    auto fileDialog = [this](QFileDialog::AcceptMode mode, const QString &filter, const QString &suffix) {
+        return [this, mode, filter, suffix] {
+            QFileDialog dialog(this, QString(), QString(), filter);
+            dialog.setAcceptMode(mode);
+            dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+            dialog.setDefaultSuffix(suffix);
+            return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles()[0]
+                                                                                             : QString();
+        };
+    };
+    chooseGeoset = fileDialog(QFileDialog::AcceptOpen, QStringLiteral("Orvalis Files (*.gst)"), QStringLiteral("gst"));
+    chooseLogFile = fileDialog(QFileDialog::AcceptSave, QStringLiteral("Log File (*.log)"), QStringLiteral("log"));
     auto *about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &CMapDlg::showAbout);
 
@@ -155,12 +168,15 @@ void CMapDlg::initObjects()
         return dataLink_ ? dataLink_->on_serial_data() : 0;
     });
     decoder_ = std::make_unique<TelemetryDecoder>(telemetry_, queue_, status_, *dataLink_);
+    flightLog_ = std::make_unique<FlightLog>(*dataLink_);
+    decoder_->setRecorder(flightLog_.get());
     messages_->setHandler(platform::MSG_DOWNLINK_FRAME, [this](platform::WParam, platform::LParam l) {
         if (decoder_)
             decoder_->onFrame(*reinterpret_cast<wire::FrameBody *>(l));
         return platform::LResult(0);
     });
 
+    LoadSettings(settings_);
     layoutLeftColumn();
     createMapArea();
     try {
@@ -177,6 +193,13 @@ void CMapDlg::initObjects()
         QMessageBox::critical(this, QStringLiteral("ERROR"), failure.GetErrorMessage());
         return;
     }
+    // The saved language: the first switch below turns the button over.
+    if (settings_[Settings::Language] >= 1)
+        topButton(1008)->SetLit(true);
+    soundOn_ = settings_[Settings::SoundON] == 1;
+    topButton(1009)->SetLit(soundOn_);
+    topButton(1007)->SetLit(tools_ && tools_->isVisible());
+    OnCommand(1008, PAGE_MAIN);
 
     tickTimerId_ = startTimer(TICK_MS, Qt::PreciseTimer);
 }
@@ -192,6 +215,7 @@ void CMapDlg::createToolPanel()
     if (tools_->magnetParent() != this)
         CMagnetDialog::AttachMagnet(this, tools_);
     tools_->move(mapToGlobal(QPoint(width() - tools_->width(), 64)));
+    applySettings();
     controls_.setPanel(tools_);
     if (decoder_)
         decoder_->setControls(&controls_);
@@ -212,8 +236,6 @@ void CMapDlg::initTopStrip()
         button->SetOwnFont(font());
         button->textColour = 0xF000C0F0;
     }
-    topButton(1009)->SetLit(soundOn_);
-    topButton(1007)->SetLit(tools_ && tools_->isVisible());
 }
 
 void CMapDlg::layoutLeftColumn()
@@ -256,6 +278,7 @@ void CMapDlg::release()
     if (decoder_) {
         decoder_->setControls(nullptr);
         decoder_->setMap(nullptr);
+        decoder_->setRecorder(nullptr);
     }
     map_.reset(); // the map object first, with its window
     mapArea_ = nullptr;
@@ -266,6 +289,7 @@ void CMapDlg::release()
         dx_.reset();
     }
     decoder_.reset();
+    flightLog_.reset();
     dataLink_.reset();
     if (tickTimerId_) {
         killTimer(tickTimerId_);
@@ -377,6 +401,10 @@ void CMapDlg::closeEvent(QCloseEvent *e)
     if (tickTimerId_) {
         killTimer(tickTimerId_);
         tickTimerId_ = 0;
+    }
+    if (tools_) {
+        collectSettings();
+        SaveSettings(settings_);
     }
     e->accept();
     done(QDialog::Accepted);

@@ -11,6 +11,8 @@
 #include "FlightDisplay.h"
 #include "StatusPanel.h"
 #include "StatusMessage.h"
+#include "FlightLog.h"
+#include "Settings.h"
 #include "TelemetryDecoder.h"
 #include "TelemetryState.h"
 #include "platform/Messages.h"
@@ -89,6 +91,18 @@ public:
     // A message box with a stop icon that does not hold up the station.
     void showStop(const QString &text, const QString &caption);
 
+    // Loads the other language table and re-captions every window.
+    void SwitchLanguage();
+    // The settings as read at start-up; collectSettings takes them afresh
+    // from the controls, as the close does before writing them.
+    Settings &settings() { return settings_; }
+    void collectSettings();
+    bool replayPaused() const { return replayPaused_; }
+
+    // The file dialogs: a chosen path, or empty when the operator cancels.
+    std::function<QString()> chooseGeoset;
+    std::function<QString()> chooseLogFile;
+
 protected:
     void timerEvent(QTimerEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
@@ -110,15 +124,26 @@ private:
     void drawStatusStrip();
     // The port is open; when not, tells the operator so.
     bool checkPortOpen();
+    void applySettings();
+    void captionControl(int window, int controlId, const QString &caption);
+    platform::LResult onTopStrip(int controlId);
+    platform::LResult onControlPage(int controlId);
+    // A command row: the pressed button's bytes to the aircraft.
+    void sendCommand(int controlId, std::initializer_list<int> bytes, bool otherCaption);
+    void connectLink();
+    void disconnectLink();
 
     RenderContextFactory makeContext_;
     platform::MessageTarget *messages_;
     std::unique_ptr<DxContext> dx_;
     std::unique_ptr<DataLink> dataLink_;
     TelemetryState telemetry_;
+    Settings settings_;
+    bool replayPaused_ = false;
     StatusMessage status_;
     CommandQueue queue_ {status_};
     std::unique_ptr<TelemetryDecoder> decoder_;
+    std::unique_ptr<FlightLog> flightLog_;
     CDlgTools *tools_ = nullptr;
     StationControls controls_ {*this};
     platform::SoundPlayer sounds_;

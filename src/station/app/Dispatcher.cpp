@@ -2,10 +2,50 @@
 // panel's pages ends here, with its control and page identifiers.
 #include "CMapDlg.h"
 
+#include "CButtonDx.h"
+#include "CDlgTools.h"
 #include "CDxException.h"
+#include "CProgressCtrlDx.h"
 #include "CTerrovaApp.h"
-#include "MapWidget.h"
 #include "LanguageTable.h"
+#include "MapWidget.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+constexpr int ASK = -1; // 1 when the button is not lit, 0 when it is
+
+// The Control page's command rows: control, code, argument, named by the
+// caption of the state asked for (else by the button's caption).
+struct CommandRow {
+    int id, code, argument;
+    bool otherCaption;
+};
+constexpr CommandRow COMMAND_ROWS[] = {
+    {1086, 0xD2, 0, false},   {1085, 0xD2, 1, false},    {1084, 0xD2, 2, false},   {1013, 0xD3, 1, false},
+    {1083, 0xD3, 2, false},   {1087, 0xD4, 0, false},    {1018, 0xD4, 1, false},   {1088, 0xD4, 2, false},
+    {1010, 0xD4, 3, false},   {1030, 0xD4, 0xFF, false}, {1011, 0xD6, ASK, true},  {1012, 0xD5, ASK, true},
+    {1008, 0xB4, 1, true},    {1001, 0xB5, ASK, true},   {1004, 0x84, ASK, true},  {1503, 0x92, ASK, true},
+    {1002, 0xA0, ASK, true},  {1009, 0xB8, ASK, true},
+};
+
+// Runs a file dialog and puts the working directory back as it was, so
+// that Setting.ini stays where the program is. Empty when cancelled or
+// when the directory cannot be restored.
+QString chooseFile(const std::function<QString()> &dialog)
+{
+    const QString remembered = QDir::currentPath();
+    const QString chosen = dialog ? dialog() : QString();
+    if (chosen.isEmpty() || !QDir::setCurrent(remembered))
+        return {};
+    return chosen;
+}
+
+} // namespace
 
 platform::LResult CMapDlg::OnCommand(int controlId, int pageId)
 {
@@ -13,16 +53,161 @@ platform::LResult CMapDlg::OnCommand(int controlId, int pageId)
         throw CDxException(LanguageTable::instance().text(3));
     lastControl_ = controlId;
     switch (pageId) {
+    case PAGE_MAIN:
+        return onTopStrip(controlId);
     case PAGE_CONTROL:
-        if (controlId == 1017)
-            OnSetClickPoint();
-        else if (controlId == 1094)
-            map_->ClearTrack();
-        return 0;
+        return dataLink_ ? onControlPage(controlId) : 0;
     case PAGE_TOOLS:
         OnToolsPage(controlId);
         return 0;
+    case PAGE_PARAM1:
+    case PAGE_PARAM2:
+        // The configuration rows of these pages all talk to the aircraft.
+        return checkPortOpen() ? 0 : -1;
+    case PAGE_ROUTE:
+        return map_->CheckMapReady() ? 0 : -1;
     default:
-        return 0; // no such page
+        return 0; // not a page of the station
     }
+}
+
+platform::LResult CMapDlg::onTopStrip(int controlId)
+{
+    switch (controlId) {
+    case 1006: { // Open
+        const QString path = chooseFile(chooseGeoset);
+        if (path.isEmpty())
+            return -1;
+        map_->OpenGeoset(path);
+        return 0;
+    }
+    case 1007: // ShowTools
+        if (tools_) {
+            tools_->setVisible(!tools_->isVisible());
+            topButton(1007)->SetLit(tools_->isVisible());
+        }
+        return 0;
+    case 1008:
+        SwitchLanguage();
+        return 0;
+    case 1009: // Sound
+        soundOn_ = !soundOn_;
+        topButton(1009)->SetLit(soundOn_);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CMapDlg::sendCommand(int controlId, std::initializer_list<int> bytes, bool otherCaption)
+{
+    if (!checkPortOpen())
+        return;
+    CButtonDx *button = tools_ ? tools_->button(PAGE_CONTROL, controlId) : nullptr;
+    CommandSender *sender = controls_.sender(PAGE_CONTROL, controlId);
+    if (!button || !sender)
+        return;
+    sender->setAcknowledged(false);
+    const QString name = button->caption(otherCaption ? -1 : 0);
+    submit_command(name, dataLink_.get(), sender, bytes);
+}
+
+platform::LResult CMapDlg::onControlPage(int controlId)
+{
+    for (const CommandRow &row : COMMAND_ROWS)
+        if (row.id == controlId) {
+            int argument = row.argument;
+            if (argument == ASK)
+                argument = tools_ && tools_->isLit(PAGE_CONTROL, controlId) ? 0 : 1;
+            sendCommand(controlId, {row.code, argument}, row.otherCaption);
+            return 0;
+        }
+    switch (controlId) {
+    case 1007:
+        connectLink();
+        return 0;
+    case 1015:
+        disconnectLink();
+        return 0;
+    case 1014: // Replay needs the map; the station has no replay player yet
+        if (dataLink_->replayStopped)
+            map_->CheckMapReady();
+        return 0;
+    case 1016: // Pause
+        if (CButtonDx *pause = tools_ ? tools_->button(PAGE_CONTROL, 1016) : nullptr) {
+            pause->SetLit(!pause->lit);
+            replayPaused_ = pause->lit;
+        }
+        return 0;
+    case 1028: // Show Error
+        if (CButtonDx *show = tools_ ? tools_->button(PAGE_CONTROL, 1028) : nullptr)
+            show->SetLit(!show->lit);
+        return 0;
+    case 1017:
+        OnSetClickPoint();
+        return 0;
+    case 1094:
+        map_->ClearTrack();
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void CMapDlg::connectLink()
+{
+    const LanguageTable &text = LanguageTable::instance();
+    if (!map_->CheckMapReady())
+        return;
+    if (dataLink_->is_open()) {
+        showStop(text.text(77), text.text(79));
+        return;
+    }
+    const int baud = tools_ ? readWholeNumber(tools_->controlText(PAGE_CONTROL, 1006)) : 19200;
+    // A new flight log first: no file, no connection.
+    if (dataLink_->log_file) {
+        std::fclose(dataLink_->log_file);
+        dataLink_->log_file = nullptr;
+    }
+    const QString log = chooseFile(chooseLogFile);
+    if (log.isEmpty())
+        return;
+    if (!FlightLog::OpenFlightLog(*dataLink_, log)) {
+        auto *box = new QMessageBox(QMessageBox::NoIcon, windowTitle(), QStringLiteral("Log File Error!"),
+                                    QMessageBox::Ok, this);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
+    }
+    auto *ports = tools_ ? qobject_cast<QComboBox *>(tools_->control(PAGE_CONTROL, 1005)) : nullptr;
+    const int port = (ports ? ports->currentIndex() : 0) + 1;
+    dataLink_->toggle(port, baud, messages_);
+    if (tools_) {
+        if (CButtonDx *replay = tools_->button(PAGE_CONTROL, 1014)) {
+            replay->setEnabled(false);
+            replay->DrawButton();
+        }
+        tools_->setControlText(PAGE_CONTROL, 1015, text.text(6));
+        if (CButtonDx *connect = tools_->button(PAGE_CONTROL, 1007))
+            connect->SetLit(dataLink_->is_open());
+    }
+    map_->centreOnNextFix = true;
+}
+
+void CMapDlg::disconnectLink()
+{
+    if (dataLink_->is_open())
+        dataLink_->toggle(0, 19200, nullptr);
+    dataLink_->replayStopped = true; // a running replay stops
+    if (!tools_)
+        return;
+    CButtonDx *connect = tools_->button(PAGE_CONTROL, 1007);
+    CButtonDx *replay = tools_->button(PAGE_CONTROL, 1014);
+    for (CButtonDx *b : {connect, replay})
+        if (b) {
+            b->setEnabled(true);
+            b->SetLit(b == connect ? dataLink_->is_open() : !dataLink_->replayStopped);
+            b->DrawButton();
+        }
+    tools_->setReplayProgress(0);
 }

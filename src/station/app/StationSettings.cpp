@@ -1,0 +1,121 @@
+// The settings applied to the controls at start-up and collected from them
+// at close, and the switch between the two languages.
+#include "CMapDlg.h"
+
+#include "CButtonDx.h"
+#include "CDlgDx.h"
+#include "CDlgTools.h"
+#include "CTerrovaApp.h"
+#include "LanguageTable.h"
+#include "MapWidget.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QListWidget>
+#include <QTabBar>
+
+namespace {
+
+// Lists that keep a setting: field, page, control.
+struct ListSetting {
+    Settings::Field field;
+    int page, id;
+};
+constexpr ListSetting LISTS[] = {
+    {Settings::Com, PAGE_CONTROL, 1005},       {Settings::Baud, PAGE_CONTROL, 1006},
+    {Settings::ReplaySpeed, PAGE_CONTROL, 1029}, {Settings::TelemetryRate, PAGE_PARAM2, 1026},
+    {Settings::RCRate, PAGE_PARAM2, 1027},     {Settings::InstSetting, PAGE_PARAM2, 1031},
+    {Settings::MixControl, PAGE_PARAM2, 1025},
+};
+// Route page entries kept as whole numbers.
+constexpr std::pair<Settings::Field, int> ENTRIES[] = {{Settings::Lat, 1075},         {Settings::Lon, 1076},
+                                                      {Settings::Alti, 1077},        {Settings::LineSpacing, 1080},
+                                                      {Settings::DisBuffer, 1081}};
+constexpr int PAGE_IDS[] = {PAGE_CONTROL, PAGE_TOOLS, PAGE_PARAM1, PAGE_PARAM2, PAGE_ROUTE};
+
+} // namespace
+
+void CMapDlg::applySettings()
+{
+    if (!tools_)
+        return;
+    for (const ListSetting &l : LISTS) {
+        int index = settings_[l.field];
+        if (l.field == Settings::Baud)
+            index = index == 0 ? 0 : 1; // any other value is the faster speed
+        if (auto *combo = qobject_cast<QComboBox *>(tools_->control(l.page, l.id)))
+            combo->setCurrentIndex(index >= 0 && index < combo->count() ? index : -1);
+    }
+    for (const auto &[field, id] : ENTRIES)
+        tools_->setControlText(PAGE_ROUTE, id, QString::number(settings_[field]));
+    if (map_)
+        map_->routeList = qobject_cast<QListWidget *>(tools_->control(PAGE_ROUTE, 1010));
+}
+
+void CMapDlg::collectSettings()
+{
+    settings_[Settings::Language] = topButton(1008)->lit ? 0 : 1;
+    settings_[Settings::SoundON] = soundOn_ ? 1 : 0;
+    if (!tools_)
+        return;
+    for (const ListSetting &l : LISTS)
+        if (auto *combo = qobject_cast<QComboBox *>(tools_->control(l.page, l.id)))
+            settings_[l.field] = combo->currentIndex();
+    for (const auto &[field, id] : ENTRIES)
+        settings_[field] = readWholeNumber(tools_->controlText(PAGE_ROUTE, id).left(31));
+}
+
+void CMapDlg::captionControl(int window, int controlId, const QString &caption)
+{
+    if (controlId == 0) {
+        setWindowTitle(caption);
+        return;
+    }
+    QWidget *w = nullptr;
+    if (window == 0)
+        w = findChild<QWidget *>(QString::number(controlId), Qt::FindDirectChildrenOnly);
+    else if (tools_ && window <= 5)
+        w = tools_->control(PAGE_IDS[window - 1], controlId);
+    if (!w)
+        return; // a control this window does not have
+    if (auto *b = qobject_cast<CButtonDx *>(w)) {
+        b->setText(caption);
+        b->DrawButton();
+    } else if (auto *check = qobject_cast<QAbstractButton *>(w)) {
+        check->setText(caption);
+    } else if (window > 0) {
+        tools_->setControlText(PAGE_IDS[window - 1], controlId, caption);
+    } else {
+        w->setWindowTitle(caption);
+    }
+}
+
+void CMapDlg::SwitchLanguage()
+{
+    CButtonDx *language = topButton(1008);
+    language->SetLit(!language->lit);
+    if (!tools_)
+        return;
+    LanguageTable &table = LanguageTable::instance();
+    table.LoadLanguageTable(0, language->lit ? LanguageTable::CHINESE : LanguageTable::ENGLISH,
+                            [this](int window, int id, const QString &caption) { captionControl(window, id, caption); });
+    table.refreshStatusFormats();
+    for (int i = 0; i < CDlgTools::PAGES && i < tools_->tabs()->count(); ++i)
+        tools_->tabs()->setTabText(i, table.text(84 + i));
+    // The two lists whose entries are words keep their positions.
+    const std::pair<int, int> lists[] = {{1031, 89}, {1025, 93}};
+    for (const auto &[id, first] : lists)
+        if (auto *combo = qobject_cast<QComboBox *>(tools_->control(PAGE_PARAM2, id))) {
+            const int selected = combo->currentIndex();
+            combo->clear();
+            for (int k = first; k < first + 4; ++k)
+                combo->addItem(table.text(k));
+            combo->setCurrentIndex(selected);
+        }
+    for (int id : {1503, 1012, 1009, 1001, 1004, 1002})
+        if (CButtonDx *b = tools_->button(PAGE_CONTROL, id))
+            b->forceRedraw = true;
+    topButton(1007)->forceRedraw = true;
+    if (CDlgDx *shown = tools_->page(PAGE_IDS[tools_->shownPage()]))
+        shown->update();
+}

@@ -1,0 +1,23 @@
+#pragma once
+// The flight log: every periodic frame received while connected, one text
+// line each ("#DATAn" then ",%d" for every byte of the frame body, CR LF),
+// in the file the link holds open.
+
+#include "TelemetryReceivers.h"
+
+#include <QString>
+
+class DataLink;
+
+class FlightLog : public FrameRecorder {
+public:
+    explicit FlightLog(DataLink &link) : link_(link) {}
+    void record(const char *tag, int length, const wire::FrameBody &body) override;
+
+    // Closes any open log, then creates (or empties) `path` as the new one.
+    // False when it cannot be created: the link then records nothing.
+    static bool OpenFlightLog(DataLink &link, const QString &path);
+
+private:
+    DataLink &link_;
+};
