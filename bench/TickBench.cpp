@@ -3,7 +3,6 @@
 // station's processor use over the minute.
 //   tick_bench [seconds]
 #include "CMapDlg.h"
-#include "LanguageTable.h"
 
 #include <QApplication>
 #include <QDir>
@@ -66,9 +65,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tick_bench: the simulated aircraft did not start\n");
         return 1;
     }
-    for (int n = 14; n <= 58; ++n)
-        LanguageTable::instance().setText(n, QStringLiteral("Label %d"));
-
     CMapDlg dlg;
     dlg.initDialog();
     dlg.dataLink()->toggle(1, 115200, &dlg.messages());

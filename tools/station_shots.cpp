@@ -1,11 +1,10 @@
 // Renders the main window's instruments in three situations to PNGs, for the
 // documentation and for looking at the station without a screen:
 //   station_shots <output folder>
-// The numbered texts the instruments use are given here in English until
-// the program loads its language tables itself.
+// The station speaks the language its Setting.ini in the working folder
+// names, English when there is none.
 #include "CDlgTools.h"
 #include "CMapDlg.h"
-#include "LanguageTable.h"
 #include "MapWidget.h"
 
 #include <QApplication>
@@ -17,19 +16,6 @@
 
 namespace {
 
-const char *const ENGLISH[][2] = {
-    {"14", "GPS SPD"}, {"15", "ALT"}, {"16", "Pitch:%.2f"}, {"17", "Roll:%.2f"}, {"18", "TGT SPD:%.1f km/h"},
-    {"19", "TGT ALT:%dm"}, {"20", "GPS DOWN"}, {"21", "DataRadio Failure"}, {"22", "Attitude error "},
-    {"23", "is too high"}, {"24", "Attitude failure"}, {"25", "RC"}, {"26", "RPV"}, {"27", "NAV"},
-    {"28", "Path NAV"}, {"29", "ClikPoint"}, {"30", "RTH"}, {"31", "Circle"}, {"32", "A Takeoff"},
-    {"33", "A Land"}, {"34", "RUD:%d"}, {"35", "ELE:%d"}, {"36", "ALI:%d"}, {"37", "THR:%d"},
-    {"38", "Lat: %.4f"}, {"39", "Lon: %.4f"}, {"40", "Temp: %.1f\u2103"}, {"41", "Target Dis: %.0fm"},
-    {"42", "BAT1: %.1f V"}, {"43", "BAT2: %.1f V"}, {"44", "AHRS: %dHz"}, {"45", "Data radio: %.0fHz"},
-    {"46", "Satallite: %d"}, {"47", "GPS ALT: %.1fm"}, {"48", "Press ALT: %.1fm"}, {"49", "TGT WP: %d"},
-    {"50", "Side Offset: %dm"}, {"51", "Current: %.1fA"}, {"52", "MAH: %0.1fmaH"}, {"53", "AHRS ERROR: %d"},
-    {"54", "GPS Data:%.0f HZ"}, {"55", "GPS OK"}, {"56", "GPS Searching..."},
-    {"57", "%02d:%02d:%02d %02dM-%02dD-%02dY"}, {"58", "(mouse)Lat:%.6f Lon:%.6f"},
-};
 
 void cruise(TelemetryState &t)
 {
@@ -74,8 +60,6 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: station_shots <folder>\n");
         return 2;
     }
-    for (const auto &entry : ENGLISH)
-        LanguageTable::instance().setText(QString::fromLatin1(entry[0]).toInt(), QString::fromUtf8(entry[1]));
     CMapDlg dlg;
     dlg.initDialog();
     dlg.resize(1280, 800);
