@@ -1,14 +1,12 @@
 #include "Settings.h"
 
+#include "platform/AtomicFile.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <climits>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 
 int readWholeNumber(const QString &text)
 {
@@ -86,26 +84,11 @@ bool SaveSettings(const Settings &settings, const QString &path)
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
-    // Written beside the old file, forced to disk, then put in its place.
-    const QByteArray target = QFile::encodeName(path);
-    const QByteArray temporary = target + ".new";
-    const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    bool ok = fd >= 0;
-    for (qsizetype done = 0; ok && done < bytes.size();) {
-        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        ok = n > 0;
-        done += ok ? n : 0;
+    std::string error;
+    if (!platform::writeFileAtomically(QFile::encodeName(path).toStdString(), bytes.constData(),
+                                       std::size_t(bytes.size()), error)) {
+        std::fprintf(stderr, "Corvane: %s not written: %s\n", qPrintable(path), error.c_str());
+        return false;
     }
-    ok = ok && ::fsync(fd) == 0;
-    if (fd >= 0)
-        ok = ::close(fd) == 0 && ok;
-    ok = ok && std::rename(temporary.constData(), target.constData()) == 0;
-    if (!ok) {
-        const int error = errno;
-        ::unlink(temporary.constData());
-        std::fprintf(stderr, "Corvane: %s not written: %s\n", target.constData(), std::strerror(error));
-    }
-    return ok;
+    return true;
 }

@@ -1,0 +1,69 @@
+#pragma once
+// One elevation file as the handlers see it: its grid's size, bounds and
+// coordinate-system clause from the headers, and the cells of its data
+// while the data are mapped. Rows count from the north, columns from the
+// west.
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A read-only memory mapping of a whole file.
+class MappedFile {
+public:
+    MappedFile() = default;
+    ~MappedFile() { close(); }
+    MappedFile(const MappedFile &) = delete;
+    MappedFile &operator=(const MappedFile &) = delete;
+
+    bool open(const std::string &path, std::string &error);
+    void close();
+    bool isOpen() const { return data_ != nullptr; }
+    const std::uint8_t *data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    const std::uint8_t *data_ = nullptr;
+    std::size_t size_ = 0;
+};
+
+class ElevationSource {
+public:
+    virtual ~ElevationSource() = default;
+
+    // Reads the headers; false with `error` when the file is not in the
+    // format, is damaged, or claims more data than it holds.
+    virtual bool open(const std::string &path, std::string &error) = 0;
+    // Makes the data readable; false with `error` when they cannot be.
+    virtual bool map(std::string &error) = 0;
+    virtual void unmap() = 0;
+    virtual bool mapped() const = 0;
+    // `count` cells of `row` from column `left` (all inside the grid, data
+    // mapped): each value, and 1 in `noData` where a cell holds none.
+    virtual void readRow(int row, int left, int count, double *values, std::uint8_t *noData) const = 0;
+    // Whether every value is a whole number within 16 bits.
+    virtual bool shortValues() const { return false; }
+
+    int width = 0, height = 0;
+    double west = 0, east = 0, south = 0, north = 0;
+    std::string clause;
+
+    // The largest grid any reader accepts, in cells a side.
+    static constexpr int MAX_SIDE = 200000;
+};
+
+// What one handler module reads and how it names itself.
+struct ElevationFormat {
+    const char *baseName;    // module and colour file name: "hesquin"
+    const char *description; // "DTED Grid"
+    const char *extensions[10];
+    std::unique_ptr<ElevationSource> (*make)();
+};
+
+// Defined by each handler module.
+const ElevationFormat &elevationFormat();
+
+std::unique_ptr<ElevationSource> makeDtedSource();
+std::unique_ptr<ElevationSource> makeUsgsDemSource();
+std::unique_ptr<ElevationSource> makeGtopo30Source();

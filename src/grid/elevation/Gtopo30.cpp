@@ -1,0 +1,150 @@
+// The global 30-arc-second elevation tiles: a raw 16-bit data file with a
+// text header of the same base name and the extension HDR (key, value per
+// line). Rows run from the north, columns from the west; ULXMAP and ULYMAP
+// give the centre of the north-west cell.
+#include "ElevationSource.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace {
+
+std::string upper(std::string s)
+{
+    for (char &c : s)
+        c = char(std::toupper(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool exists(const std::string &path)
+{
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+class Gtopo30Source : public ElevationSource {
+public:
+    bool open(const std::string &path, std::string &error) override
+    {
+        path_ = path;
+        const std::size_t dot = path.find_last_of('.');
+        const std::size_t slash = path.find_last_of('/');
+        const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
+                                     ? path.substr(0, dot)
+                                     : path;
+        std::string header;
+        for (const char *ext : {".HDR", ".hdr", ".Hdr"})
+            if (exists(base + ext) && base + ext != path) {
+                header = base + ext;
+                break;
+            }
+        if (header.empty()) {
+            error = path + ": no header file beside it";
+            return false;
+        }
+        std::ifstream in(header);
+        std::map<std::string, std::string> keys;
+        std::string line;
+        for (int n = 0; std::getline(in, line) && n < 1000; ++n) {
+            std::istringstream fields(line);
+            std::string key, value;
+            if (fields >> key >> value)
+                keys[upper(key)] = value;
+        }
+        auto number = [&](const char *key, double fallback, bool required, double &out) {
+            const auto it = keys.find(key);
+            if (it == keys.end()) {
+                out = fallback;
+                return !required;
+            }
+            char *end = nullptr;
+            out = std::strtod(it->second.c_str(), &end);
+            return end && *end == '\0' && std::isfinite(out);
+        };
+        double rows = 0, cols = 0, bands = 0, bits = 0, bandRow = 0, totalRow = 0, gap = 0, skip = 0;
+        double ulx = 0, uly = 0, xdim = 0, ydim = 0, nodata = 0;
+        const bool ok = number("NROWS", 0, true, rows) && number("NCOLS", 0, true, cols) &&
+                        number("NBANDS", 1, false, bands) && number("NBITS", 16, false, bits) &&
+                        number("ULXMAP", 0, true, ulx) && number("ULYMAP", 0, true, uly) &&
+                        number("XDIM", 0, true, xdim) && number("YDIM", 0, true, ydim) &&
+                        number("NODATA", -9999, false, nodata) && number("SKIPBYTES", 0, false, skip);
+        const std::string order = keys.count("BYTEORDER") ? upper(keys["BYTEORDER"]) : "M";
+        const std::string layout = keys.count("LAYOUT") ? upper(keys["LAYOUT"]) : "BIL";
+        if (!ok || order.size() != 1 || (order != "M" && order != "I") || layout != "BIL") {
+            error = header + ": missing or unreadable keys";
+            return false;
+        }
+        if (rows < 1 || cols < 1 || rows > MAX_SIDE || cols > MAX_SIDE || bands < 1 || bands > 1000 || bits != 16 ||
+            xdim <= 0 || ydim <= 0 || skip < 0 || std::floor(rows) != rows || std::floor(cols) != cols) {
+            error = header + ": not a grid of 16-bit values this handler reads";
+            return false;
+        }
+        const bool haveBandRow = number("BANDROWBYTES", cols * 2, false, bandRow) && bandRow >= cols * 2;
+        const bool haveTotal = number("TOTALROWBYTES", bandRow * bands, false, totalRow) && totalRow >= bandRow;
+        const bool haveGap = number("BANDGAPBYTES", 0, false, gap) && gap >= 0;
+        if (!haveBandRow || !haveTotal || !haveGap || totalRow > 1e12) {
+            error = header + ": inconsistent row sizes";
+            return false;
+        }
+        width = int(cols);
+        height = int(rows);
+        rowBytes_ = std::size_t(totalRow);
+        start_ = std::size_t(skip);
+        bigEndian_ = order == "M";
+        noData_ = nodata;
+        west = ulx - xdim / 2;
+        north = uly + ydim / 2;
+        east = west + width * xdim;
+        south = north - height * ydim;
+        clause = "CoordSys Earth Projection 1, 104";
+        struct stat st {};
+        if (stat(path.c_str(), &st) != 0 || std::size_t(st.st_size) < needed()) {
+            error = path + ": shorter than its header claims";
+            return false;
+        }
+        return true;
+    }
+
+    bool map(std::string &error) override
+    {
+        if (!file_.open(path_, error))
+            return false;
+        if (file_.size() < needed()) {
+            error = path_ + ": shorter than its header claims";
+            file_.close();
+            return false;
+        }
+        return true;
+    }
+    void unmap() override { file_.close(); }
+    bool mapped() const override { return file_.isOpen(); }
+    bool shortValues() const override { return true; }
+
+    void readRow(int row, int left, int count, double *values, std::uint8_t *noData) const override
+    {
+        const std::uint8_t *p = file_.data() + start_ + std::size_t(row) * rowBytes_ + 2 * std::size_t(left);
+        for (int i = 0; i < count; ++i, p += 2) {
+            const auto v = static_cast<std::int16_t>(bigEndian_ ? (p[0] << 8) | p[1] : (p[1] << 8) | p[0]);
+            noData[i] = v == noData_;
+            values[i] = v;
+        }
+    }
+
+private:
+    std::size_t needed() const { return start_ + std::size_t(height - 1) * rowBytes_ + 2 * std::size_t(width); }
+
+    std::string path_;
+    std::size_t rowBytes_ = 0, start_ = 0;
+    bool bigEndian_ = true;
+    double noData_ = -9999;
+    MappedFile file_;
+};
+
+} // namespace
+
+std::unique_ptr<ElevationSource> makeGtopo30Source() { return std::make_unique<Gtopo30Source>(); }
