@@ -14,6 +14,10 @@ if [ "${1:-}" = station ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   packages+=(xvfb xauth) # no desktop here: the station gets a virtual screen
 fi
 
+if [ "${1:-}" != station ]; then
+  packages+=(gdal-bin) # the reference reader the elevation handlers are checked against
+fi
+
 # npm fetches the default map's vector data (the world atlas).
 command -v npm >/dev/null 2>&1 || packages+=(npm)
 
