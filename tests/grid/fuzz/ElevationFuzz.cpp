@@ -1,0 +1,119 @@
+// Fuzzing the elevation readers' open paths: the first byte chooses the
+// reader (0 DTED, 1 USGS DEM, 2 30-arc-second tile, 3 colour file), the
+// rest is the file. A tile's input is its header text, a NUL, then its data.
+// Every cell of a grid that opens is read, as a draw would read it.
+//
+// Built with libFuzzer by scripts/fuzz.sh; built without it, the same
+// function replays the files given on the command line (the kept corpus).
+#include "ElevationHandler.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+const ElevationFormat &elevationFormat()
+{
+    static const ElevationFormat format {"fuzz", "Fuzz Grid", {"dt0"}, makeDtedSource};
+    return format;
+}
+
+namespace {
+
+std::string scratch(const char *name)
+{
+    static const std::string folder = [] {
+        char templ[] = "/tmp/elevation-fuzz-XXXXXX";
+        const char *made = mkdtemp(templ);
+        return std::string(made ? made : "/tmp");
+    }();
+    return folder + "/" + name;
+}
+
+void write(const std::string &path, const std::uint8_t *data, std::size_t size)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char *>(data), std::streamsize(size));
+}
+
+void readEverything(ElevationSource &source, const std::string &path)
+{
+    std::string error;
+    if (!source.open(path, error) || !source.map(error))
+        return;
+    // Bounded, so that a huge but valid grid does not stall the fuzzer.
+    if (double(source.width) * source.height <= 4e6) {
+        std::vector<double> values(std::size_t(source.width));
+        std::vector<std::uint8_t> none(std::size_t(source.width));
+        for (int row = 0; row < source.height; ++row)
+            source.readRow(row, 0, source.width, values.data(), none.data());
+    }
+    source.unmap();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    const int which = data[0] % 4;
+    ++data;
+    --size;
+    switch (which) {
+    case 0: {
+        const std::string path = scratch("grid.dt0");
+        write(path, data, size);
+        readEverything(*makeDtedSource(), path);
+        break;
+    }
+    case 1: {
+        const std::string path = scratch("grid.dem");
+        write(path, data, size);
+        readEverything(*makeUsgsDemSource(), path);
+        break;
+    }
+    case 2: {
+        const auto *nul = static_cast<const std::uint8_t *>(std::memchr(data, 0, size));
+        const std::size_t header = nul ? std::size_t(nul - data) : size;
+        write(scratch("tile.hdr"), data, header);
+        const std::size_t rest = nul ? size - header - 1 : 0;
+        write(scratch("tile.bil"), nul ? nul + 1 : data, rest);
+        readEverything(*makeGtopo30Source(), scratch("tile.bil"));
+        break;
+    }
+    default: {
+        InflectionBlock ramp {};
+        readColourFile(std::string(reinterpret_cast<const char *>(data), size), -100, 9000, ramp);
+        ColourTable table;
+        table.build(-100, 9000, 0, ramp);
+        for (double v = -200; v <= 9100; v += 97)
+            table.colour(v);
+        break;
+    }
+    }
+    return 0;
+}
+
+#ifndef ELEVATION_FUZZER
+// Replays the given inputs once each.
+int main(int argc, char **argv)
+{
+    int replayed = 0;
+    for (int i = 1; i < argc; ++i) {
+        std::ifstream in(argv[i], std::ios::binary);
+        if (!in) {
+            std::fprintf(stderr, "cannot read %s\n", argv[i]);
+            return 1;
+        }
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
+        ++replayed;
+    }
+    std::printf("%d inputs replayed\n", replayed);
+    return replayed > 0 ? 0 : 1;
+}
+#endif
