@@ -74,6 +74,8 @@ bool readGeoset(const QString &path, Geoset &out, QString &error)
                 layer.kind = GeosetLayer::VECTOR;
             else if (kind == QLatin1String("places"))
                 layer.kind = GeosetLayer::PLACES;
+            else if (kind == QLatin1String("grid"))
+                layer.kind = GeosetLayer::GRID;
             else
                 return fail(QStringLiteral("unknown layer kind '%1'").arg(kind));
             layer.file = folder.absoluteFilePath(words[1]);

@@ -9,6 +9,7 @@
 //   layer  = raster world.jpg -180 90 180 -90   (file, west north east south)
 //   layer  = vector land.geojson fill=#d8d0b0 line=#807860   (fill=none: outlines only)
 //   layer  = places places.csv
+//   layer  = grid n25e110.dt1     (drawn through the map engine's grid handlers)
 //
 // Files are named relative to the geoset's folder. Layers draw in the order
 // given, the first at the bottom.
@@ -20,7 +21,7 @@
 #include <vector>
 
 struct GeosetLayer {
-    enum Kind { RASTER, VECTOR, PLACES };
+    enum Kind { RASTER, VECTOR, PLACES, GRID };
     Kind kind = VECTOR;
     QString file;   // absolute
     QRectF bounds;  // raster: west, north to east, south (x longitude, y latitude)

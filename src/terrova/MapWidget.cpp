@@ -1,5 +1,7 @@
 #include "MapWidget.h"
 
+#include "GridLayer.h"
+
 #include "Geodesy.h"
 
 #include <QFile>
@@ -158,6 +160,11 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
             // Raster layers are drawn by the map engine's raster handlers,
             // loaded by their exported functions; the layer waits for them.
             break;
+        case GeosetLayer::GRID:
+            loaded.raster = std::make_unique<GridLayer>();
+            if (!loaded.raster->open(layer.file, error))
+                return false;
+            break;
         }
         layers.push_back(std::move(loaded));
     }
@@ -221,7 +228,10 @@ void MapWidget::drawBase(QPainter &p) const
     for (const LoadedLayer &l : layers_) {
         switch (l.layer.kind) {
         case GeosetLayer::RASTER:
-            break; // drawn through a raster handler once one is loaded
+        case GeosetLayer::GRID:
+            if (l.raster) // an image waits for its raster handler
+                l.raster->draw(p, toScreen, visible, width(), height());
+            break;
         case GeosetLayer::VECTOR: {
             // Only what the view shows, cut a few pixels beyond its edges.
             const QRectF margin = toScreen.inverted().mapRect(QRectF(rect()).adjusted(-4, -4, 4, 4));

@@ -5,6 +5,7 @@
 // operator does in map coordinates (longitude, latitude in degrees).
 
 #include "FeatureLayer.h"
+#include "RasterLayer.h"
 #include "Geoset.h"
 #include "MapView.h"
 #include "VectorData.h"
@@ -85,6 +86,7 @@ private:
         VectorData vectors;
         std::vector<std::pair<QString, QPointF>> places;
         mutable std::vector<QStaticText> names; // laid out once, when first shown
+        std::unique_ptr<RasterLayer> raster; // drawn by the map engine
     };
     // A symbol drawn once into an image and copied from there after.
     const QImage &symbolImage(int symbol, int rotation, const QColor &colour) const;

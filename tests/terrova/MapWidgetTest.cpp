@@ -1,9 +1,12 @@
 // The map widget on the offscreen platform, driven with real mouse events.
 #include "Files.h"
+#include "GridRecords.h"
 #include "MapWidget.h"
+#include "RasterLayer.h"
 
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -11,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -135,6 +139,129 @@ TEST_F(Map, PanAndWheelZoom)
     const QPointF still = map.screenToMap(cursor);
     EXPECT_NEAR(still.x(), anchor.x(), 1e-7);
     EXPECT_NEAR(still.y(), anchor.y(), 1e-7);
+}
+
+TEST_F(Map, GridLayersDrawThroughTheEngine)
+{
+    // A 30-arc-second style tile of 0.1 degree cells over 109-111 E,
+    // 25-26 N: 1500 m in the west half, 4000 m in the east half, and no
+    // data in its north-east corner. Big-endian 16-bit, header beside it.
+    QByteArray cells;
+    for (int row = 0; row < 10; ++row)
+        for (int column = 0; column < 20; ++column) {
+            const qint16 v = row < 5 && column >= 15 ? -9999 : column < 10 ? 1500 : 4000;
+            cells.append(char(quint16(v) >> 8)).append(char(quint16(v) & 0xFF));
+        }
+    write("E109N26.DEM", cells);
+    write("E109N26.HDR", "BYTEORDER M\nLAYOUT BIL\nNROWS 10\nNCOLS 20\nNBANDS 1\nNBITS 16\nBANDROWBYTES 40\n"
+                         "TOTALROWBYTES 40\nBANDGAPBYTES 0\nNODATA -9999\nULXMAP 109.05\nULYMAP 25.95\n"
+                         "XDIM 0.1\nYDIM 0.1\n");
+    write("grid.gst", "name = Grid\ncentre = 110 25.5\nscale = 200\nlayer = grid E109N26.DEM\n");
+    QString error;
+    ASSERT_TRUE(map.openGeoset(dir.filePath("grid.gst"), error)) << error.toStdString();
+    // The handler's own ramp: 1500 m and 4000 m are two of its inflections.
+    EXPECT_EQ(pixelAt(109.5, 25.5), QColor(140, 92, 72));
+    EXPECT_EQ(pixelAt(110.3, 25.2), QColor(128, 128, 64));
+    EXPECT_EQ(pixelAt(110.9, 25.9), pixelAt(111.5, 25.5)); // no data: the sea shows through
+
+    // Grids no handler reads, or not there at all, are refused by name.
+    write("noise.DEM", QByteArray(100, '\x55'));
+    for (const char *file : {"noise.DEM", "nowhere.dt1"}) {
+        write("bad.gst", QByteArray("centre = 110 25\nlayer = grid ") + file + "\n");
+        EXPECT_FALSE(map.openGeoset(dir.filePath("bad.gst"), error)) << file;
+        EXPECT_TRUE(error.contains(file)) << error.toStdString();
+        EXPECT_EQ(map.geoset().name, "Grid");
+    }
+}
+
+// The lines a raster handler delivers, in each of its pixel kinds, drawn
+// where the raster lies: 4 x 2 pixels over 100-104 E, 20-22 N.
+class TestRaster : public RasterLayer {
+public:
+    TestRaster(std::uint32_t kind, std::vector<std::vector<std::uint8_t>> rows, std::vector<std::uint8_t> palette,
+               std::int16_t bitOffset)
+        : rows_(std::move(rows)), paletteEntries_(std::move(palette)), bitOffset_(bitOffset)
+    {
+        record_.width = 4;
+        record_.height = 2;
+        record_.pixelKind = kind;
+        record_.state = this;
+        paletteRecord_ = {PALETTE_MAGIC, std::uint32_t(paletteEntries_.size() / 3), paletteEntries_.data()};
+        record_.palette = paletteEntries_.empty() ? nullptr : &paletteRecord_;
+        record_.rh.RH_StartDraw = [](RasterRecord *r, const GridRect *, const GridRect *span, double,
+                                     std::int32_t *width) {
+            self(r)->spans.push_back(*span);
+            *width = span->right - span->left;
+            return 1;
+        };
+        record_.rh.RH_GetLine = [](RasterRecord *r, int row, std::uint8_t **line, std::int16_t *offset) {
+            *line = self(r)->rows_[std::size_t(row)].data();
+            *offset = self(r)->bitOffset_;
+            return 1;
+        };
+        record_.rh.RH_EndDraw = [](RasterRecord *) { return 1; };
+        raster_ = &record_;
+        bounds_ = QRectF(QPointF(100, 20), QPointF(104, 22));
+    }
+    bool open(const QString &, QString &) override { return true; }
+    std::vector<GridRect> spans;
+
+private:
+    static TestRaster *self(RasterRecord *r) { return static_cast<TestRaster *>(r->state); }
+    RasterRecord record_ {};
+    PaletteRecord paletteRecord_ {};
+    std::vector<std::vector<std::uint8_t>> rows_;
+    std::vector<std::uint8_t> paletteEntries_;
+    std::int16_t bitOffset_;
+};
+
+TEST(RasterLayerLines, EveryPixelKindLandsInItsCell)
+{
+    const std::vector<std::uint8_t> palette {10, 20, 30, 200, 100, 0, 0, 0, 255, 1, 2, 3};
+    struct Case {
+        const char *name;
+        TestRaster raster;
+        QRgb north[4], south[4];
+    } cases[] = {
+        {"rgb",
+         {PIXELS_RGB, {{255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9}, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}}, {}, 0},
+         {0xFF0000, 0x00FF00, 0x0000FF, 0x090909},
+         {0x010101, 0x020202, 0x030303, 0x040404}},
+        {"palette", {PIXELS_PALETTE, {{0, 1, 2, 3}, {3, 2, 1, 7}}, palette, 0},
+         {0x0A141E, 0xC86400, 0x0000FF, 0x010203},
+         {0x010203, 0x0000FF, 0xC86400, 0x000000}}, // 7 is past the palette
+        {"grey without a palette", {PIXELS_GREY, {{0, 50, 100, 255}, {1, 2, 3, 4}}, {}, 0},
+         {0x000000, 0x323232, 0x646464, 0xFFFFFF},
+         {0x010101, 0x020202, 0x030303, 0x040404}},
+        // Bits from the third of the byte on: 1011 and 0100.
+        {"bits", {PIXELS_BITS, {{0b00101100}, {0b00010000}}, {0, 0, 0, 255, 255, 255}, 2},
+         {0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF},
+         {0x000000, 0xFFFFFF, 0x000000, 0x000000}},
+    };
+    for (Case &c : cases) {
+        QImage shot(400, 200, QImage::Format_ARGB32);
+        shot.fill(Qt::transparent);
+        QPainter p(&shot);
+        // 100 pixels a degree, north up.
+        const QTransform toScreen(100, 0, 0, -100, -100 * 100, 100 * 22);
+        c.raster.draw(p, toScreen, QRectF(QPointF(99, 19), QPointF(105, 23)), 400, 200);
+        p.end();
+        for (int x = 0; x < 4; ++x) {
+            EXPECT_EQ(shot.pixel(50 + 100 * x, 50), 0xFF000000u | c.north[x]) << c.name << " north " << x;
+            EXPECT_EQ(shot.pixel(50 + 100 * x, 150), 0xFF000000u | c.south[x]) << c.name << " south " << x;
+        }
+    }
+
+    // Only what the view shows is asked for: the east half's columns.
+    TestRaster &rgb = cases[0].raster;
+    rgb.spans.clear();
+    QImage shot(400, 200, QImage::Format_ARGB32);
+    QPainter p(&shot);
+    rgb.draw(p, QTransform(100, 0, 0, -100, -100 * 102, 100 * 22), QRectF(QPointF(102.2, 20), QPointF(104, 22)),
+             200, 200);
+    ASSERT_EQ(rgb.spans.size(), 1u);
+    EXPECT_EQ(rgb.spans[0].left, 2);
+    EXPECT_EQ(rgb.spans[0].right, 4);
 }
 
 TEST(DefaultMap, OpensWithRealGeography)
