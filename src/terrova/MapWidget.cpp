@@ -155,6 +155,7 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
             if (!readPlaces(layer.file, loaded.places, error))
                 return false;
             loaded.names.resize(loaded.places.size());
+            loaded.nameWidths.assign(loaded.places.size(), -1);
             break;
         case GeosetLayer::RASTER:
             // Raster layers are drawn by the map engine's raster handlers,
@@ -269,8 +270,12 @@ void MapWidget::drawBase(QPainter &p) const
                 if (!visible.contains(at))
                     continue;
                 const QPointF pixel = toScreen.map(at);
+                // Measuring a name shapes its text: once per name, not per repaint.
+                int &advance = l.nameWidths[i];
+                if (advance < 0)
+                    advance = metrics.horizontalAdvance(name);
                 const QRect box = QRect(pixel.toPoint() + QPoint(-3, -3 - metrics.ascent()),
-                                        QSize(metrics.horizontalAdvance(name) + 9, metrics.height() + 3));
+                                        QSize(advance + 9, metrics.height() + 3));
                 const bool clear = cellsOf(box, [&](const std::vector<QRect> &cell) {
                     return std::none_of(cell.begin(), cell.end(), [&](const QRect &r) { return r.intersects(box); });
                 });

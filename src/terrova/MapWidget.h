@@ -86,6 +86,7 @@ private:
         VectorData vectors;
         std::vector<std::pair<QString, QPointF>> places;
         mutable std::vector<QStaticText> names; // laid out once, when first shown
+        mutable std::vector<int> nameWidths;    // pixels, measured when first shown
         std::unique_ptr<RasterLayer> raster; // drawn by the map engine
     };
     // A symbol drawn once into an image and copied from there after.
