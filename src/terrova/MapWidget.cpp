@@ -313,7 +313,10 @@ void MapWidget::viewMoved()
 void MapWidget::paintEvent(QPaintEvent *)
 {
     if (!baseValid_ || base_.size() != size()) {
-        base_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        // The same picture is drawn over again: fresh memory for every
+        // view would be paid for again page by page.
+        if (base_.size() != size())
+            base_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         QPainter b(&base_);
         drawBase(b);
         baseValid_ = true;
