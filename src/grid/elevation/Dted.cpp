@@ -52,7 +52,7 @@ bool angle(const char *p, double &degrees)
     return true;
 }
 
-class DtedSource : public ElevationSource {
+class DtedSource : public MappedShortSource {
 public:
     bool open(const std::string &path, std::string &error) override
     {
@@ -106,22 +106,6 @@ public:
         return true;
     }
 
-    bool map(std::string &error) override
-    {
-        if (!file_.open(path_, error))
-            return false;
-        // The file may have shrunk since its headers were read.
-        if (file_.size() < DATA_START + std::size_t(width) * record_) {
-            error = path_ + ": shorter than its header claims";
-            file_.close();
-            return false;
-        }
-        return true;
-    }
-    void unmap() override { file_.close(); }
-    bool mapped() const override { return file_.isOpen(); }
-    bool shortValues() const override { return true; }
-
     void readRow(int row, int left, int count, double *values, std::uint8_t *noData) const override
     {
         const std::uint8_t *base = file_.data() + DATA_START + 8 + 2 * std::size_t(height - 1 - row);
@@ -135,9 +119,9 @@ public:
     }
 
 private:
-    std::string path_;
+    std::size_t bytesNeeded() const override { return DATA_START + std::size_t(width) * record_; }
+
     std::size_t record_ = 0;
-    MappedFile file_;
 };
 
 } // namespace

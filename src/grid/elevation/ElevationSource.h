@@ -64,6 +64,22 @@ struct ElevationFormat {
 // Defined by each handler module.
 const ElevationFormat &elevationFormat();
 
+// A file whose 16-bit values are read straight from its mapping.
+class MappedShortSource : public ElevationSource {
+public:
+    bool map(std::string &error) override;
+    void unmap() override { file_.close(); }
+    bool mapped() const override { return file_.isOpen(); }
+    bool shortValues() const override { return true; }
+
+protected:
+    // How many bytes the headers say the data need.
+    virtual std::size_t bytesNeeded() const = 0;
+
+    std::string path_;
+    MappedFile file_;
+};
+
 std::unique_ptr<ElevationSource> makeDtedSource();
 std::unique_ptr<ElevationSource> makeUsgsDemSource();
 std::unique_ptr<ElevationSource> makeGtopo30Source();

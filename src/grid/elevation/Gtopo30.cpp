@@ -27,7 +27,7 @@ bool exists(const std::string &path)
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-class Gtopo30Source : public ElevationSource {
+class Gtopo30Source : public MappedShortSource {
 public:
     bool open(const std::string &path, std::string &error) override
     {
@@ -103,27 +103,12 @@ public:
         south = north - height * ydim;
         clause = "CoordSys Earth Projection 1, 104";
         struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || std::size_t(st.st_size) < needed()) {
+        if (stat(path.c_str(), &st) != 0 || std::size_t(st.st_size) < bytesNeeded()) {
             error = path + ": shorter than its header claims";
             return false;
         }
         return true;
     }
-
-    bool map(std::string &error) override
-    {
-        if (!file_.open(path_, error))
-            return false;
-        if (file_.size() < needed()) {
-            error = path_ + ": shorter than its header claims";
-            file_.close();
-            return false;
-        }
-        return true;
-    }
-    void unmap() override { file_.close(); }
-    bool mapped() const override { return file_.isOpen(); }
-    bool shortValues() const override { return true; }
 
     void readRow(int row, int left, int count, double *values, std::uint8_t *noData) const override
     {
@@ -136,13 +121,14 @@ public:
     }
 
 private:
-    std::size_t needed() const { return start_ + std::size_t(height - 1) * rowBytes_ + 2 * std::size_t(width); }
+    std::size_t bytesNeeded() const override
+    {
+        return start_ + std::size_t(height - 1) * rowBytes_ + 2 * std::size_t(width);
+    }
 
-    std::string path_;
     std::size_t rowBytes_ = 0, start_ = 0;
     bool bigEndian_ = true;
     double noData_ = -9999;
-    MappedFile file_;
 };
 
 } // namespace

@@ -39,3 +39,16 @@ void MappedFile::close()
     data_ = nullptr;
     size_ = 0;
 }
+
+bool MappedShortSource::map(std::string &error)
+{
+    if (!file_.open(path_, error))
+        return false;
+    // The file may have shrunk since its headers were read.
+    if (file_.size() < bytesNeeded()) {
+        error = path_ + ": shorter than its header claims";
+        file_.close();
+        return false;
+    }
+    return true;
+}
