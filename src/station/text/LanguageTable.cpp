@@ -1,5 +1,7 @@
 #include "LanguageTable.h"
 
+#include "TextLines.h"
+
 #include <QFile>
 
 #include <algorithm>
@@ -94,14 +96,8 @@ void LanguageTable::load(const std::u16string &units, int start, const Captioner
     int window = 0;
     int position = std::max(0, start);
     for (std::size_t u = 1; u < units.size(); ++u) {
-        const char16_t c = units[u];
-        if (c != u'\n') {
-            if (line.size() < LINE - 1) // a longer line is cut, never overrun
-                line.push_back(c);
+        if (!addLineUnit(line, units[u]))
             continue;
-        }
-        if (!line.empty() && line.back() == u'\r')
-            line.pop_back();
         if (startsWith(line, "END"))
             return;
         if (startsWith(line, "Table")) {

@@ -1,5 +1,6 @@
 #include "Settings.h"
 
+#include "TextLines.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>
@@ -55,20 +56,12 @@ void LoadSettings(Settings &settings, const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return;
     const QByteArray bytes = file.readAll();
-    constexpr std::size_t LINE = 128;
     std::u16string line;
     int field = 0;
     for (qsizetype at = 2; at + 1 < bytes.size(); at += 2) { // past the byte-order mark
         const char16_t unit = char16_t(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
-        if (unit == u' ')
+        if (unit == u' ' || !addLineUnit(line, unit))
             continue;
-        if (unit != u'\n') {
-            if (line.size() < LINE - 1) // a longer line is cut, never overrun
-                line.push_back(unit);
-            continue;
-        }
-        if (!line.empty() && line.back() == u'\r')
-            line.pop_back();
         processLine(line, settings, field);
         line.clear();
     }
