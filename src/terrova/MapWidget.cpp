@@ -318,6 +318,7 @@ void MapWidget::paintEvent(QPaintEvent *)
         if (base_.size() != size())
             base_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
         QPainter b(&base_);
+        b.setFont(font());
         drawBase(b);
         baseValid_ = true;
     }
@@ -392,6 +393,17 @@ void MapWidget::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     view_.setWindow(size());
+    viewMoved();
+}
+
+void MapWidget::changeEvent(QEvent *e)
+{
+    QWidget::changeEvent(e);
+    if (e->type() != QEvent::FontChange)
+        return;
+    // Place names are measured in the widget's font.
+    for (LoadedLayer &l : layers_)
+        std::fill(l.nameWidths.begin(), l.nameWidths.end(), -1);
     viewMoved();
 }
 

@@ -141,6 +141,24 @@ TEST_F(Map, PanAndWheelZoom)
     EXPECT_NEAR(still.y(), anchor.y(), 1e-7);
 }
 
+TEST_F(Map, NamesKeepClearOfEachOtherInTheWidgetsFont)
+{
+    // A second place 100 pixels east of the first: room for both names in
+    // the usual font, none for the second once the font is large.
+    const QPointF harbour = map.mapToScreen(110.5, 25.5);
+    const QPointF quay = map.screenToMap(harbour + QPointF(100, 0));
+    write("places.csv", QString("Harbour,110.5,25.5\nQuay,%1,%2\n").arg(quay.x(), 0, 'f', 9).arg(quay.y(), 0, 'f', 9).toLatin1());
+    QString error;
+    ASSERT_TRUE(map.openGeoset(dir.filePath("test.gst"), error)) << error.toStdString();
+    const QColor dot(0xF0, 0xE0, 0xA0);
+    EXPECT_EQ(pixelAt(quay.x(), quay.y()), dot);
+    QFont large = map.font();
+    large.setPixelSize(40);
+    map.setFont(large);
+    EXPECT_NE(pixelAt(quay.x(), quay.y()), dot);
+    EXPECT_EQ(pixelAt(110.5, 25.5), dot);
+}
+
 TEST_F(Map, GridLayersDrawThroughTheEngine)
 {
     // A 30-arc-second style tile of 0.1 degree cells over 109-111 E,
