@@ -24,6 +24,23 @@ bool isBlue(QColor c) { return c.blue() > 120 && c.blue() > c.red() + 60 && c.gr
 bool isTeal(QColor c) { return c.green() > 75 && c.blue() > 90 && c.red() < 40 && c.blue() < 140; }
 bool isYellow(QColor c) { return c.red() > 180 && c.green() > 130 && c.blue() < 80; }
 
+// Stands in as the main window while it lives, keeping the operator
+// commands (control, page) posted to it.
+struct OperatorCommands {
+    using List = std::vector<std::pair<platform::WParam, platform::LParam>>;
+    OperatorCommands()
+    {
+        platform::setMainWindow(&main);
+        main.setHandler(platform::MSG_OPERATOR_COMMAND, [this](platform::WParam w, platform::LParam l) {
+            posted.emplace_back(w, l);
+            return platform::LResult(0);
+        });
+    }
+    ~OperatorCommands() { platform::setMainWindow(nullptr); }
+    platform::MessageTarget main;
+    List posted;
+};
+
 class Controls : public ::testing::Test {
 protected:
     QWidget page;
@@ -130,13 +147,7 @@ TEST_F(Controls, SetLitRedrawsOnlyOnChangeAndKeepsCaptions)
 
 TEST_F(Controls, ADoubleClickPostsTwice)
 {
-    platform::MessageTarget main;
-    platform::setMainWindow(&main);
-    std::vector<std::pair<platform::WParam, platform::LParam>> posted;
-    main.setHandler(platform::MSG_OPERATOR_COMMAND, [&](platform::WParam w, platform::LParam l) {
-        posted.emplace_back(w, l);
-        return platform::LResult(0);
-    });
+    OperatorCommands commands;
     CButtonDx button(&page, 1008);
     button.pageId = 147;
     button.setGeometry(0, 0, 60, 20);
@@ -150,8 +161,7 @@ TEST_F(Controls, ADoubleClickPostsTwice)
                               QEvent::MouseButtonRelease})
         send(type);
     processFor(10);
-    platform::setMainWindow(nullptr);
-    EXPECT_EQ(posted, (std::vector<std::pair<platform::WParam, platform::LParam>> {{1008, 147}, {1008, 147}}));
+    EXPECT_EQ(commands.posted, (OperatorCommands::List {{1008, 147}, {1008, 147}}));
 }
 
 TEST_F(Controls, TwoStateStatic)
@@ -197,13 +207,7 @@ TEST_F(Controls, PageTableAndRouteListNotices)
         route.registerControl(1000 + i, &route);
     EXPECT_EQ(route.controlCount(), CDlgDx::MAX_CONTROLS);
 
-    platform::MessageTarget main;
-    platform::setMainWindow(&main);
-    std::vector<std::pair<platform::WParam, platform::LParam>> posted;
-    main.setHandler(platform::MSG_OPERATOR_COMMAND, [&](platform::WParam w, platform::LParam l) {
-        posted.emplace_back(w, l);
-        return platform::LResult(0);
-    });
+    OperatorCommands commands;
     auto *list = new QListWidget(&route);
     list->setObjectName("1010");
     list->addItems({"1", "2"});
@@ -211,8 +215,7 @@ TEST_F(Controls, PageTableAndRouteListNotices)
     list->setCurrentRow(1);
     emit list->itemDoubleClicked(list->item(1));
     processFor(10);
-    platform::setMainWindow(nullptr);
-    EXPECT_EQ(posted, (std::vector<std::pair<platform::WParam, platform::LParam>> {{1197, 151}, {1198, 151}}));
+    EXPECT_EQ(commands.posted, (OperatorCommands::List {{1197, 151}, {1198, 151}}));
 }
 
 TEST_F(Controls, GroupBoxFrameLeavesRoomForItsCaption)
