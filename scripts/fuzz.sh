@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
-# Fuzzes the elevation readers' open paths with libFuzzer (clang), starting
-# from the kept corpus, for the given number of seconds (default 600).
-# New inputs that reach new code go to build-fuzz/corpus; crashes to
+# Fuzzes one harness with libFuzzer (clang), starting from its kept corpus,
+# for the given number of seconds (default 600). The harnesses:
+#   elevation  the elevation readers' open paths (tests/grid/fuzz)
+#   link       the downlink: receiver and decoder, read by read (tests/link/fuzz)
+# New inputs that reach new code go to build-fuzz/corpus-<harness>; crashes to
 # build-fuzz/. Installs clang with apt-get when it is missing.
-#   scripts/fuzz.sh [seconds]
+#   scripts/fuzz.sh [harness] [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-seconds=${1:-600}
+harness=${1:-elevation}
+seconds=${2:-600}
+case "$harness" in
+  elevation) corpus="$root/tests/grid/fuzz/corpus"; maxlen=65536 ;;
+  link) corpus="$root/tests/link/fuzz/corpus"; maxlen=4096 ;;
+  *) echo "fuzz.sh: no harness '$harness' (elevation, link)" >&2; exit 2 ;;
+esac
 if ! command -v clang++ >/dev/null 2>&1; then
   sudo=""
   [ "$(id -u)" -eq 0 ] || sudo=sudo
@@ -14,13 +22,9 @@ if ! command -v clang++ >/dev/null 2>&1; then
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq clang
 fi
 out="$root/build-fuzz"
-mkdir -p "$out/corpus"
-cp -n "$root"/tests/grid/fuzz/corpus/* "$out/corpus/" 2>/dev/null || true
-e="$root/src/grid/elevation"
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -DELEVATION_FUZZER \
-  -I"$e" -I"$root/src/grid/include" -I"$root/src" \
-  "$root/tests/grid/fuzz/ElevationFuzz.cpp" "$e/ElevationHandler.cpp" "$e/MappedFile.cpp" \
-  "$e/Dted.cpp" "$e/UsgsDem.cpp" "$e/Gtopo30.cpp" "$root/src/platform/Module.cpp" \
-  -ldl -o "$out/elevation_fuzzer"
+"$root/scripts/build.sh" "$out" -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCORVANE_FUZZ=ON -DCORVANE_BENCH=OFF -- "${harness}_fuzzer"
+mkdir -p "$out/corpus-$harness"
+cp -n "$corpus"/* "$out/corpus-$harness/" 2>/dev/null || true
 cd "$out"
-./elevation_fuzzer -max_total_time="$seconds" -max_len=65536 -rss_limit_mb=2048 corpus
+"$out/bin/${harness}_fuzzer" -max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=2048 "corpus-$harness"

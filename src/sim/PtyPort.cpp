@@ -107,13 +107,22 @@ void PtyPort::close()
     slave_ = master_ = -1;
 }
 
+bool PtyPort::hasRoomFor(std::size_t count) const
+{
+    int queued = 0;
+    return master_ >= 0 &&
+           !(ioctl(slave_, FIONREAD, &queued) == 0 && queued + static_cast<int>(count) > 4000);
+}
+
 bool PtyPort::writeFrame(const std::uint8_t *bytes, std::size_t count)
 {
-    if (master_ < 0)
-        return false;
     // Room check first so that a frame is never cut in half.
-    int queued = 0;
-    if (ioctl(slave_, FIONREAD, &queued) == 0 && queued + static_cast<int>(count) > 4000)
+    return hasRoomFor(count) && writeAll(bytes, count);
+}
+
+bool PtyPort::writeAll(const std::uint8_t *bytes, std::size_t count)
+{
+    if (master_ < 0)
         return false;
     std::size_t done = 0;
     while (done < count) {

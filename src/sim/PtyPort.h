@@ -23,6 +23,10 @@ public:
     // Writes a whole frame or nothing: with nobody reading, the terminal's
     // buffer fills and frames are dropped as a radio would lose them.
     bool writeFrame(const std::uint8_t *bytes, std::size_t count);
+    // Whether the terminal holds room for `count` more bytes.
+    bool hasRoomFor(std::size_t count) const;
+    // Writes all of `count` bytes, waiting briefly while the terminal is full.
+    bool writeAll(const std::uint8_t *bytes, std::size_t count);
     // Reads what the station sent, never blocking; -1 on failure.
     long read(std::uint8_t *out, std::size_t count);
 

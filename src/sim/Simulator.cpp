@@ -62,19 +62,22 @@ void Simulator::pollUplink(int timeoutMs)
             uplink_.feed(buffer[i]);
 }
 
+void Simulator::waitForLine(std::size_t bytes)
+{
+    if (options_.baud <= 0)
+        return;
+    // A radio delivers at its line rate, ten bits a byte: frames that fall
+    // due together (or after a stall) follow each other, not all at once.
+    std::this_thread::sleep_until(lineFreeAt_);
+    const auto now = Clock::now();
+    lineFreeAt_ = std::max(now, lineFreeAt_) + std::chrono::duration_cast<Clock::duration>(
+                                                   std::chrono::duration<double>(bytes * 10.0 / options_.baud));
+}
+
 void Simulator::send(const FrameData &frame)
 {
     std::uint8_t wireBytes[136];
     const std::size_t size = encode(frame, wireBytes);
-    if (options_.baud > 0) {
-        // A radio delivers at its line rate, ten bits a byte: frames that fall
-        // due together (or after a stall) follow each other, not all at once.
-        std::this_thread::sleep_until(lineFreeAt_);
-        const auto now = Clock::now();
-        lineFreeAt_ = std::max(now, lineFreeAt_) +
-                      std::chrono::duration_cast<Clock::duration>(
-                          std::chrono::duration<double>(size * 10.0 / options_.baud));
-    }
     if (options_.corrupt > 0) {
         std::uniform_real_distribution<double> chance(0.0, 1.0);
         std::uniform_int_distribution<int> bit(0, 7);
@@ -84,7 +87,21 @@ void Simulator::send(const FrameData &frame)
                 ++counters_.corruptedBytes;
             }
     }
-    if (!port_.writeFrame(wireBytes, size))
+    bool written;
+    if (options_.chunky) {
+        written = port_.hasRoomFor(size);
+        std::uniform_int_distribution<std::size_t> piece(1, 48);
+        for (std::size_t at = 0; written && at < size;) {
+            const std::size_t count = std::min(piece(faults_), size - at);
+            waitForLine(count);
+            written = port_.writeAll(wireBytes + at, count);
+            at += count;
+        }
+    } else {
+        waitForLine(size);
+        written = port_.writeFrame(wireBytes, size);
+    }
+    if (!written)
         ++counters_.dropped;
     else if (frame.type >= FRAME_NAVIGATION && frame.type <= FRAME_PHOTO)
         ++counters_.sent[frame.type - FRAME_NAVIGATION];

@@ -24,6 +24,10 @@ struct SimOptions {
     double linger = 2.0;     // real seconds to stay connected after the flight
     bool waitUplink = false; // start flying when the station first speaks
     int baud = 115200;       // the radio's line rate; 0 sends without pacing
+    // Writes the stream in random pieces of 1 to 48 bytes, each when the line
+    // would have carried it, as a radio's serial adapter hands bytes over:
+    // frames arrive cut at any byte.
+    bool chunky = false;
     unsigned seed = 1;
     bool verbose = false;
     // Faults of the radio and the autopilot.
@@ -60,6 +64,8 @@ private:
     void pollUplink(int timeoutMs);
     void emitSlot(long slot);
     void send(const FrameData &frame);
+    // Waits until the line has carried what went before, then books `bytes`.
+    void waitForLine(std::size_t bytes);
     void printSummary();
 
     SimOptions options_;

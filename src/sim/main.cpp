@@ -25,7 +25,8 @@ void usage()
                  "  --duration S       fly S simulated seconds, then stop sending\n"
                  "  --linger S         stay connected S seconds after the flight (default 2)\n"
                  "  --wait-uplink      start flying when the station sends its first frame\n"
-"  --baud B           radio line rate in bit/s; 0 sends without pacing (default 115200)\n"
+                 "  --baud B           radio line rate in bit/s; 0 sends without pacing (default 115200)\n"
+                 "  --chunky           write the stream in random pieces of 1 to 48 bytes at the line rate\n"
                  "  --seed N           seed of the model's noise (default 1)\n"
                  "  --silent           answer no command (no acknowledgements, no read-backs)\n"
                  "  --drop-acks K      leave the next K acknowledgements unsent\n"
@@ -63,6 +64,8 @@ int main(int argc, char **argv)
             options.baud = static_cast<int>(number);
         } else if (arg == "--seed" && hasValue && parseNumber(argv[++i], number) && number >= 0) {
             options.seed = static_cast<unsigned>(number);
+        } else if (arg == "--chunky") {
+            options.chunky = true;
         } else if (arg == "--wait-uplink") {
             options.waitUplink = true;
         } else if (arg == "--silent") {

@@ -1,6 +1,7 @@
 // A ten-minute simulated flight, run faster than real time, read by the
 // station's link over a pseudo-terminal: every frame the aircraft sends is
-// delivered, intact.
+// delivered, intact, though the radio hands the stream over in pieces cut
+// at any byte and the interface thread now and then stalls for 200 ms.
 #include "DataLink.h"
 #include "FieldCodec.h"
 #include "Frame.h"
@@ -15,6 +16,7 @@
 
 #include <array>
 #include <cmath>
+#include <thread>
 
 namespace {
 
@@ -22,14 +24,18 @@ TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
 {
     ScratchFolder scratch;
     SimProcess aircraft(1, {"--speed", "5", "--baud", "115200", "--duration", "600", "--linger", "60",
-                            "--wait-uplink"});
+                            "--wait-uplink", "--chunky"});
     ASSERT_TRUE(aircraft.ready()) << aircraft.output().toStdString();
 
     LinkStation station;
     DataLink &link = station.link;
     std::array<long, 4> received {};
     long offCircle = 0;
+    long delivered = 0;
     station.onFrame = [&](wire::FrameBody &body) {
+        // A dialog, a resize or a busy machine holds the interface thread.
+        if (++delivered % 1000 == 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const int type = body.type();
         if (type >= 0xF1 && type <= 0xF4)
             ++received[type - 0xF1];

@@ -110,6 +110,46 @@ TEST(FrameReceiver, CasesTable)
     }
 }
 
+// A burst dropped for size zeroes the assembly buffer under a frame in
+// progress; the frame's remaining bytes then complete it over zeros, so its
+// length byte reads 0 or 1. Wherever the cut falls, the cut frame is lost,
+// nothing else is, and the receiver counts it as begun but not delivered.
+TEST(FrameReceiver, BurstDroppedInsideAFrame)
+{
+    const Bytes cut = rawFrame(29, 0xF1, 0x00); // zero data: the worst length bytes
+    const Bytes burst(129, 0x00);
+    const int L = cut[2];
+    struct DropCase {
+        const char *name;
+        std::size_t before; // bytes of the cut frame fed before the burst
+        bool cutDelivered;
+    };
+    const DropCase cases[] = {
+        {"before the frame", 0, true},    {"after the first sync byte", 1, false},
+        {"after both sync bytes", 2, false}, {"after the length byte", 3, false},
+        {"after the type", 4, false},     {"inside the data", 5, false},
+        {"half way", 16, false},          {"before the checksum", std::size_t(L), false},
+        {"before the end byte", std::size_t(L + 1), false},
+    };
+    for (const DropCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        DataLink link;
+        Consumer consumer;
+        link.consumer_window = &consumer.window;
+        link.receive(cut.data(), c.before);
+        EXPECT_EQ(link.receive(burst.data(), burst.size()), -1);
+        const Bytes rest = concat({Bytes(cut.begin() + long(c.before), cut.end()), F1, TYPE_ONLY, F1});
+        link.receive(rest.data(), rest.size());
+
+        std::vector<Bytes> expected = {bodyOf(F1), bodyOf(TYPE_ONLY), bodyOf(F1)};
+        if (c.cutDelivered)
+            expected.insert(expected.begin(), bodyOf(cut));
+        EXPECT_EQ(consumer.bodies, expected);
+        EXPECT_EQ(link.rx.counts.begun, 4u);
+        EXPECT_EQ(link.rx.counts.delivered, c.cutDelivered ? 4u : 3u);
+    }
+}
+
 TEST(FrameReceiver, StatusFrameSetsVehicleClockAfterDelivery)
 {
     Bytes f2 = rawFrame(44, 0xF2, 0x00);

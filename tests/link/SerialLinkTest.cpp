@@ -7,6 +7,7 @@
 #include "PortMap.h"
 #include "Pty.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 
@@ -20,6 +21,13 @@
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+void writeFile(const char *path, const char *content)
+{
+    QFile file(QString::fromLatin1(path));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(content);
+}
 
 Bytes frame(std::uint8_t type, Bytes data)
 {
@@ -173,28 +181,59 @@ TEST_F(SerialLink, VanishingDeviceClosesTheLink)
     EXPECT_EQ(station.notices, notices);
 }
 
-TEST_F(SerialLink, BurstsLargerThanARead)
+TEST_F(SerialLink, BurstsLargerThanAReadAllArrive)
 {
-    // 40 frames written at once: the drain takes at most 255 bytes a read,
-    // so bursts over 128 bytes are dropped whole and the receiver resyncs.
+    // 40 frames written at once, as a stalled interface thread finds them:
+    // the drain takes them in reads the receiver keeps, so none is lost.
     station.link.toggle(3, 115200, &station.window);
     Bytes burst;
+    std::vector<Bytes> bodies;
     for (int i = 0; i < 40; ++i) {
         const Bytes f = frame(0xF3, Bytes(14, static_cast<std::uint8_t>(i)));
         burst.insert(burst.end(), f.begin(), f.end());
+        bodies.emplace_back(f.begin() + 2, f.end());
     }
     ASSERT_TRUE(pty.write(burst));
-    processFor(300);
-    EXPECT_LT(station.frames.size(), 40u);
-    // The link is still sound: lone frames afterwards arrive once the frame
-    // cut by the drop has run out (it takes at most three of them).
-    const std::size_t before = station.frames.size();
-    for (int i = 0; i < 5 && station.frames.size() == before; ++i) {
-        ASSERT_TRUE(pty.write(frame(0x82, {})));
-        processUntil([&] { return station.frames.size() > before; }, 200);
+    processUntil([&] { return station.frames.size() >= 40; }, 3000);
+    EXPECT_EQ(station.frames, bodies);
+    EXPECT_EQ(station.drops, 0);
+}
+
+TEST_F(SerialLink, PortListShowsWhatEachNameReaches)
+{
+    // A machine of its own: one UART (ttyS1), one that is only a node
+    // (ttyS0), two USB adapters of which one has a link already.
+    QDir().mkpath("sys/ttyS0");
+    QDir().mkpath("sys/ttyS1");
+    QDir().mkpath("dev");
+    writeFile("sys/ttyS0/type", "0\n");
+    writeFile("sys/ttyS1/type", "4\n");
+    for (const char *node : {"dev/ttyS0", "dev/ttyS1", "dev/ttyUSB0", "dev/ttyUSB1", "dev/ttyACM0x"})
+        writeFile(node, "");
+    const std::string here = QDir::currentPath().toStdString();
+    ASSERT_EQ(::symlink((here + "/dev/ttyUSB1").c_str(), "ports/COM7"), 0);
+    ASSERT_EQ(::symlink("/dev/pts/999999", "ports/COM12"), 0); // what made it is gone
+
+    const std::vector<serial::PortChoice> ports = serial::availablePorts(here + "/dev", here + "/sys");
+    std::vector<std::string> labels;
+    std::vector<int> numbers;
+    for (const serial::PortChoice &p : ports) {
+        labels.push_back(p.label);
+        numbers.push_back(p.port);
     }
-    ASSERT_GT(station.frames.size(), before);
-    EXPECT_EQ(station.frames.back(), (Bytes {0x04, 0x82, 0x86, 0xAA}));
+    EXPECT_EQ(numbers, (std::vector<int> {3, 7, 12, 2, 0}));
+    EXPECT_EQ(labels, (std::vector<std::string> {
+                          "COM3 (" + pty.device() + ")",
+                          "COM7 (" + here + "/dev/ttyUSB1)",
+                          "COM12 (missing: /dev/pts/999999)",
+                          "COM2 (" + here + "/dev/ttyS1)",
+                          "ttyUSB0 (" + here + "/dev/ttyUSB0)",
+                      }));
+
+    // Chosen, a device without a number gets the first free one as a link.
+    const int given = serial::linkDevice(ports.back().device);
+    ASSERT_GT(given, 0);
+    EXPECT_EQ(serial::portDeviceTarget(given), here + "/dev/ttyUSB0");
 }
 
 } // namespace

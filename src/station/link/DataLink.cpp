@@ -69,19 +69,32 @@ int DataLink::on_serial_data()
             onLinkLost(port);
         return 0;
     }
+    if (draining_)
+        return 0; // a consumer's nested event loop: the outer drain goes on
     RearmOnExit rearm {com};
     if (com.clear_error()) {
         com.purge_input();
         return 0;
     }
-    const std::size_t waiting = com.waiting();
-    if (waiting == 0)
-        return 0;
-    std::uint8_t scratch[READ_CHUNK + 1];
-    long got = com.read(scratch, waiting < READ_CHUNK ? waiting : READ_CHUNK);
-    if (got < 0)
-        got = 0;
-    return receive(scratch, static_cast<std::size_t>(got));
+    // Drain in reads the receiver takes whole, until the port is empty: a
+    // stalled interface thread finds more bytes waiting, not a burst to drop.
+    // The bound keeps one message from holding the thread against a line
+    // that never pauses; the monitor posts again for what is left.
+    draining_ = true;
+    int result = 0;
+    for (int reads = 0; reads < MAX_DRAIN_READS && open_; ++reads) {
+        const std::size_t waiting = com.waiting();
+        if (waiting == 0)
+            break;
+        std::uint8_t scratch[wire::FrameReceiver::MAX_READ];
+        const long got = com.read(scratch, std::min(waiting, sizeof scratch));
+        if (got <= 0)
+            break;
+        if (receive(scratch, static_cast<std::size_t>(got)) < 0)
+            result = -1;
+    }
+    draining_ = false;
+    return result;
 }
 
 int DataLink::receive(const std::uint8_t *data, std::size_t count)

@@ -55,7 +55,8 @@ public:
 
     std::uint8_t tx_buffer[256] = {};
 
-    static constexpr std::size_t READ_CHUNK = 255;
+    // Reads of one drain at most: 8 KB, more than a port's buffer holds.
+    static constexpr int MAX_DRAIN_READS = 64;
 
 private:
     void deliver(wire::FrameBody &body) override;
@@ -63,4 +64,5 @@ private:
     void failOpen(int port);
 
     bool open_ = false;
+    bool draining_ = false;
 };

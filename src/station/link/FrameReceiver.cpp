@@ -46,6 +46,7 @@ void FrameReceiver::feed(std::uint8_t b)
         } else {
             rx_remaining = b - 1;
             rx_state = BODY;
+            ++counts.begun;
         }
         break;
     case BODY:
@@ -62,8 +63,12 @@ void FrameReceiver::feed(std::uint8_t b)
 void FrameReceiver::frameComplete(std::uint8_t last)
 {
     rx_state = HUNT;
-    const std::size_t length = rx_buffer[2];
-    if (last == END_BYTE && checksum(rx_buffer + 2, length - 2) == rx_buffer[length])
+    // After a dropped burst the buffer was zeroed under the frame, so the
+    // length byte read here may be anything, 0 and 1 included: a length that
+    // cannot hold a type fails like any other bad frame.
+    const int length = rx_buffer[2];
+    if (length >= MIN_LENGTH && last == END_BYTE &&
+        checksum(rx_buffer + 2, static_cast<std::size_t>(length - 2)) == rx_buffer[length])
         deliverAssembled();
     rx_write = 0;
 }
@@ -77,6 +82,7 @@ void FrameReceiver::deliverAssembled()
         return;
     }
     std::memcpy(body_copy.bytes, rx_buffer + 2, static_cast<std::size_t>(length));
+    ++counts.delivered;
     if (sink_)
         sink_->deliver(body_copy);
 }

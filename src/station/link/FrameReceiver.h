@@ -25,6 +25,14 @@ public:
     static constexpr std::size_t WRAP_AT = 512;
     static constexpr std::size_t MAX_READ = 128; // a larger burst is stale: dropped whole
 
+    // What the receiver has seen since it was made: frames whose length byte
+    // it took, and of those the ones it delivered. The difference failed a
+    // check (checksum, end byte, length) or was cut by a dropped burst.
+    struct Counts {
+        std::uint64_t begun = 0;
+        std::uint64_t delivered = 0;
+    };
+
     explicit FrameReceiver(FrameSink *sink = nullptr) : sink_(sink) {}
     void setSink(FrameSink *sink) { sink_ = sink; }
 
@@ -38,6 +46,7 @@ public:
     std::uint8_t rx_buffer[BUFFER_SIZE] = {};
     std::size_t rx_write = 0;
     FrameBody body_copy = {};
+    Counts counts;
 
 private:
     void frameComplete(std::uint8_t last);

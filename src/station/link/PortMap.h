@@ -9,6 +9,7 @@
 // every open.
 
 #include <string>
+#include <vector>
 
 namespace serial {
 
@@ -20,7 +21,25 @@ std::string portsFolder();
 std::string portDevicePath(int port);
 // The device that path reaches, or an empty string when nothing is there.
 std::string portDeviceTarget(int port);
-// What the port list shows for port n: "COMn" and the device it reaches.
+// What the port list shows for port n: "COMn" and the device it reaches,
+// or, for a link whose target has gone, that target marked missing.
 std::string portListLabel(int port);
+
+// One entry of the port list.
+struct PortChoice {
+    int port = 0;       // the COM number; 0 for a device that has none yet
+    std::string device; // the device it opens (for a link, what the link names)
+    std::string label;  // what the operator reads
+};
+// The ports that exist, in this order: the links in the ports folder (by
+// number, a link whose target is missing included and marked so), then the
+// serial ports the machine has (ttyS with a UART behind it, by the serial
+// core's report in `sysTty`), then the USB and ACM serial devices no link
+// names yet. `devFolder` and `sysTty` are /dev and /sys/class/tty.
+std::vector<PortChoice> availablePorts(const std::string &devFolder = "/dev",
+                                       const std::string &sysTty = "/sys/class/tty");
+// Gives a device without a COM number the first free one: a link in the
+// ports folder. Returns the number, or 0 when no link could be made.
+int linkDevice(const std::string &device);
 
 } // namespace serial

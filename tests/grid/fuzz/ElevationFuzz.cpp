@@ -3,8 +3,7 @@
 // rest is the file. A tile's input is its header text, a NUL, then its data.
 // Every cell of a grid that opens is read, as a draw would read it.
 //
-// Built with libFuzzer by scripts/fuzz.sh; built without it, the same
-// function replays the files given on the command line (the kept corpus).
+// scripts/fuzz.sh builds it with libFuzzer; the tests replay its corpus.
 #include "ElevationHandler.h"
 
 #include <unistd.h>
@@ -97,23 +96,3 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     return 0;
 }
-
-#ifndef ELEVATION_FUZZER
-// Replays the given inputs once each.
-int main(int argc, char **argv)
-{
-    int replayed = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "cannot read %s\n", argv[i]);
-            return 1;
-        }
-        const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        LLVMFuzzerTestOneInput(reinterpret_cast<const std::uint8_t *>(bytes.data()), bytes.size());
-        ++replayed;
-    }
-    std::printf("%d inputs replayed\n", replayed);
-    return replayed > 0 ? 0 : 1;
-}
-#endif
