@@ -6,9 +6,12 @@
 
 #include "CButtonDx.h"
 #include "CDlgDx.h"
+#include "FlightLog.h"
+#include "PortList.h"
 #include "StationControls.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QLineEdit>
 #include <QTabBar>
 
@@ -89,7 +92,7 @@ TEST_F(Commands, ConnectRecordsAndDisconnectCloses)
     EXPECT_EQ(QDir().entryList({"*.log"}, QDir::Files), QStringList());
 
     dlg->chooseLogFile = [] { return QDir().absoluteFilePath("flight.log"); };
-    dlg->toolPanel()->selectEntry(PAGE_CONTROL, 1005, 1); // COM2
+    dlg->portList()->refresh(2);
     dlg->map()->centreOnNextFix = false;
     press(1007, PAGE_CONTROL);
     ASSERT_TRUE(dlg->dataLink()->is_open());
@@ -124,6 +127,57 @@ TEST_F(Commands, ConnectRecordsAndDisconnectCloses)
     QFile log("flight.log");
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_EQ(log.readAll(), line);
+}
+
+TEST_F(Commands, TheLogIsMadeOnlyForAPortThatOpened)
+{
+    dlg->chooseLogFile = [] { return QDir().absoluteFilePath("flight.log"); };
+    std::vector<int> failed; // instead of the failure box, which waits for the operator
+    dlg->dataLink()->reportOpenFailure = [&](int port) { failed.push_back(port); };
+    dlg->portList()->refresh(9); // no device behind it
+    press(1007, PAGE_CONTROL);
+    EXPECT_EQ(failed, std::vector<int> {9});
+    EXPECT_FALSE(dlg->dataLink()->is_open());
+    EXPECT_FALSE(QFile::exists("flight.log"));
+    EXPECT_EQ(dlg->dataLink()->log_file, nullptr);
+    EXPECT_TRUE(button(1014)->isEnabled()); // Replay stays available
+    EXPECT_EQ(FlightLog::proposedName(QDateTime(QDate(2026, 12, 12), QTime(18, 5, 9))), "flight-2026-12-12-180509.log");
+}
+
+TEST_F(Commands, ClosingWhileConnectedAsksFirst)
+{
+    int asked = 0;
+    bool answer = false;
+    dlg->confirmClose = [&] {
+        ++asked;
+        return answer;
+    };
+    openPort();
+    ASSERT_TRUE(dlg->dataLink()->is_open());
+    EXPECT_FALSE(dlg->close());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(dlg->dataLink()->is_open());
+    EXPECT_TRUE(dlg->isInitialised()); // still ticking
+    answer = true;
+    EXPECT_TRUE(dlg->close());
+    EXPECT_EQ(asked, 2);
+    // Without a link it closes as ever, unasked (as every other close here).
+}
+
+TEST_F(Commands, ALostPortIsToldAndConnectGoesDark)
+{
+    dlg->chooseLogFile = [] { return QDir().absoluteFilePath("flight.log"); };
+    dlg->portList()->refresh(2);
+    press(1007, PAGE_CONTROL);
+    ASSERT_TRUE(dlg->dataLink()->is_open());
+    ASSERT_TRUE(button(1007)->lit);
+    pty.hangUp();
+    ASSERT_TRUE(processUntil([&] { return !dlg->dataLink()->is_open(); }, 3000));
+    EXPECT_FALSE(button(1007)->lit);
+    EXPECT_TRUE(button(1014)->isEnabled());
+    EXPECT_EQ(dlg->statusMessage().text, "COM2 was lost: the link is closed.");
+    EXPECT_EQ(closeBoxes(), QStringList {"ERROR|COM2 was lost: the link is closed."});
+    EXPECT_EQ(dlg->dataLink()->log_file, nullptr);
 }
 
 TEST_F(Commands, TopStrip)
@@ -197,7 +251,7 @@ TEST_F(Commands, SettingsAreCollectedAtClose)
     CDlgTools *panel = dlg->toolPanel();
     panel->setControlText(PAGE_ROUTE, 1075, "25.678");
     panel->setControlText(PAGE_ROUTE, 1076, "  -12abc");
-    panel->selectEntry(PAGE_CONTROL, 1005, 4);
+    dlg->portList()->refresh(5); // kept, though nothing answers to it here
     panel->selectEntry(PAGE_CONTROL, 1006, 1);
     press(1008, PAGE_MAIN); // Chinese
     dlg->close();

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -83,13 +84,29 @@ protected:
         dlg.initDialog();
         processFor(20);
     }
+    // Ticks; while `live`, a frame arrives before each, as when the
+    // aircraft is heard.
+    bool live = true;
     void tick(int n = 1)
     {
         QTimerEvent e(dlg.tickTimerId());
-        for (int i = 0; i < n; ++i)
+        wire::FrameBody body {{0x04, 0x82, 0x86, 0xAA}};
+        for (int i = 0; i < n; ++i) {
+            if (live)
+                dlg.messages().dispatch(platform::MSG_DOWNLINK_FRAME, 0x82, reinterpret_cast<platform::LParam>(&body));
             QCoreApplication::sendEvent(&dlg, &e);
+        }
     }
     QImage surface() const { return dlg.flightDisplaySurface()->frontImage; }
+    int pixels(const std::function<bool(const QColor &)> &kind) const
+    {
+        const QImage s = surface();
+        int n = 0;
+        for (int y = 0; y < s.height(); ++y)
+            for (int x = 0; x < s.width(); ++x)
+                n += kind(s.pixelColor(x, y));
+        return n;
+    }
     int redPixels() const
     {
         const QImage s = surface();
@@ -141,8 +158,43 @@ TEST_F(Station, WarningsOnlyWhileShowErrorIsLit)
     EXPECT_EQ(redPixels(), 0);
 }
 
+TEST_F(Station, ALostLinkIsShownNotTheLastValues)
+{
+    // Never heard: the instrument shows no link, steady, over a dimmed picture.
+    live = false;
+    tick(3);
+    EXPECT_TRUE(dlg.linkHealth().stale);
+    auto amber = [](const QColor &c) { return c.red() > 200 && c.green() > 120 && c.green() < 200 && c.blue() < 60; };
+    const int steady = pixels(amber);
+    EXPECT_GT(steady, 150);
+    EXPECT_EQ(redPixels(), 0);
+    const int draws = dlg.flightDisplay().draws();
+    tick(10);
+    EXPECT_EQ(dlg.flightDisplay().draws(), draws); // nothing changes, nothing drawn
+
+    // Open but silent: lost, in red, pulsing (drawn again as it pulses).
+    FlightDisplay &display = dlg.flightDisplay();
+    TelemetryState state;
+    LinkHealth lost;
+    lost.portOpen = true;
+    display.DrawFlightDisplay(dlg.renderContext(), dlg.flightDisplaySurface(), state, false, lost);
+    EXPECT_GT(redPixels(), 150);
+    EXPECT_EQ(pixels(amber), 0);
+    const int alpha = display.warningAlpha;
+    display.DrawFlightDisplay(dlg.renderContext(), dlg.flightDisplaySurface(), state, false, lost);
+    EXPECT_NE(display.warningAlpha, alpha);
+
+    // Heard again: neither warning, and the sky as bright as ever.
+    live = true;
+    tick(3);
+    EXPECT_FALSE(dlg.linkHealth().stale);
+    EXPECT_EQ(redPixels() + pixels(amber), 0);
+    EXPECT_GT(surface().pixelColor(20, 60).blue(), 180);
+}
+
 TEST_F(Station, HeartbeatStripAndTheWrap)
 {
+    live = false; // the test says when frames were seen
     TelemetryState &t = dlg.telemetryForTest();
     dlg.OnCommand(1009, PAGE_MAIN); // the Sound button: sound is off at first
     ASSERT_TRUE(dlg.soundOn());

@@ -151,7 +151,9 @@ TEST(Languages, BothTablesLoad)
     EXPECT_EQ(table.text(40), QString::fromUtf8("Temp: %.1f\u2103"));
     EXPECT_EQ(table.text(77), "COM has  been opened!");
     EXPECT_EQ(table.text(96), "ELE AND AIL MIX(ALI&RUD NAV)");
-    EXPECT_TRUE(table.text(97).isEmpty());
+    EXPECT_EQ(table.text(TEXT_LINK_LOST), "LINK LOST");
+    EXPECT_EQ(table.text(TEXT_HIDE), "Hide");
+    EXPECT_TRUE(table.text(TEXT_HIDE + 1).isEmpty());
     // Captions by window: main window, then the five pages.
     EXPECT_EQ(english.seen.at({0, 1008}), "Language");
     EXPECT_EQ(english.seen.at({0, 1}), QString::fromUtf8("确定"));

@@ -7,9 +7,13 @@
 #include "CTerrovaApp.h"
 #include "MapWidget.h"
 #include "DxDispatch.h"
+#include "LanguageTable.h"
+#include "PortList.h"
 
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QContextMenuEvent>
+#include <QDateTime>
 #include <QFile>
 #include <QFileDialog>
 #include <QFrame>
@@ -62,18 +66,28 @@ CMapDlg::CMapDlg(QWidget *parent)
         topButtons_[i] = button;
     }
     flightSurface_->raise();
-    auto fileDialog = [this](QFileDialog::AcceptMode mode, const QString &filter, const QString &suffix) {
-        return [this, mode, filter, suffix] {
+    // `proposed` names the file a save dialog offers.
+    auto fileDialog = [this](QFileDialog::AcceptMode mode, const QString &filter, const QString &suffix,
+                             std::function<QString()> proposed = {}) {
+        return [this, mode, filter, suffix, proposed] {
             QFileDialog dialog(this, QString(), QString(), filter);
             dialog.setAcceptMode(mode);
             dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
             dialog.setDefaultSuffix(suffix);
+            if (proposed)
+                dialog.selectFile(proposed());
             return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles()[0]
                                                                                              : QString();
         };
     };
     chooseGeoset = fileDialog(QFileDialog::AcceptOpen, QStringLiteral("Orvalis Files (*.gst)"), QStringLiteral("gst"));
-    chooseLogFile = fileDialog(QFileDialog::AcceptSave, QStringLiteral("Log File (*.log)"), QStringLiteral("log"));
+    chooseLogFile = fileDialog(QFileDialog::AcceptSave, QStringLiteral("Log File (*.log)"), QStringLiteral("log"),
+                               [] { return FlightLog::proposedName(QDateTime::currentDateTime()); });
+    confirmClose = [this] {
+        const LanguageTable &text = LanguageTable::instance();
+        return QMessageBox::question(this, text.text(82), text.text(TEXT_CLOSE_CONNECTED),
+                                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+    };
     auto *about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &CMapDlg::showAbout);
 
@@ -164,6 +178,7 @@ void CMapDlg::initObjects()
 
     dataLink_ = std::make_unique<DataLink>();
     dataLink_->reportOpenFailure = [this](int port) { reportPortFailure(port); };
+    dataLink_->onLinkLost = [this](int port) { onLinkLost(port); };
     messages_->setHandler(platform::MSG_SERIAL_DATA, [this](platform::WParam, platform::LParam) {
         return dataLink_ ? dataLink_->on_serial_data() : 0;
     });
@@ -171,6 +186,7 @@ void CMapDlg::initObjects()
     flightLog_ = std::make_unique<FlightLog>(*dataLink_);
     decoder_->setRecorder(flightLog_.get());
     messages_->setHandler(platform::MSG_DOWNLINK_FRAME, [this](platform::WParam, platform::LParam l) {
+        linkMonitor_.frameArrived(LinkMonitor::Clock::now());
         if (decoder_)
             decoder_->onFrame(*reinterpret_cast<wire::FrameBody *>(l));
         return platform::LResult(0);
@@ -212,6 +228,7 @@ void CMapDlg::createToolPanel()
     tools_->show();
     tools_->setOwnerPointer(&tools_);
     tools_->BuildPages();
+    ports_ = new PortList(qobject_cast<QComboBox *>(tools_->control(PAGE_CONTROL, 1005)));
     if (tools_->magnetParent() != this)
         CMagnetDialog::AttachMagnet(this, tools_);
     tools_->move(mapToGlobal(QPoint(width() - tools_->width(), 64)));
@@ -283,6 +300,7 @@ void CMapDlg::release()
     map_.reset(); // the map object first, with its window
     mapArea_ = nullptr;
     controls_.setPanel(nullptr);
+    ports_ = nullptr; // goes with its list
     delete tools_; // clears tools_ through its owner pointer
     if (dx_) {
         DestroyDxContext(*dx_);
@@ -336,10 +354,13 @@ void CMapDlg::tick()
         else
             map_->ClearLegArrows();
     }
+    const LinkHealth &health = dataLink_ ? linkMonitor_.update(LinkMonitor::Clock::now(), dataLink_->rx.counts,
+                                                               dataLink_->is_open())
+                                         : linkMonitor_.health();
     if (dx_ && dx_->hasDevice()) {
         const bool showErrors = tools_ && tools_->isLit(PAGE_CONTROL, 1028);
-        flightDisplay_.DrawFlightDisplay(dx_.get(), flightSurface_, telemetry_, showErrors);
-        statusPanel_.DrawStatusPanel(dx_.get(), leftPanel_, telemetry_);
+        flightDisplay_.DrawFlightDisplay(dx_.get(), flightSurface_, telemetry_, showErrors, health);
+        statusPanel_.DrawStatusPanel(dx_.get(), leftPanel_, telemetry_, health);
     }
 }
 
@@ -398,6 +419,11 @@ void CMapDlg::paintEvent(QPaintEvent *)
 
 void CMapDlg::closeEvent(QCloseEvent *e)
 {
+    // Closing would cut the aircraft off and end its flight log: asked first.
+    if (dataLink_ && dataLink_->is_open() && confirmClose && !confirmClose()) {
+        e->ignore();
+        return;
+    }
     if (tickTimerId_) {
         killTimer(tickTimerId_);
         tickTimerId_ = 0;
@@ -429,6 +455,17 @@ void CMapDlg::showStop(const QString &text, const QString &caption)
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();
+}
+
+void CMapDlg::onLinkLost(int port)
+{
+    // The port went away under the link (unplugged, or the far end closed):
+    // the link is closed by now; the buttons say so, and so does the station.
+    showLinkClosed();
+    const QString message = QString::asprintf(LanguageTable::instance().text(TEXT_PORT_LOST).toUtf8().constData(), port);
+    status_.set(message);
+    status_.status_refresh_pending = true;
+    showStop(message, LanguageTable::instance().text(79));
 }
 
 void CMapDlg::reportPortFailure(int port)

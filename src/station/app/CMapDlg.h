@@ -12,6 +12,7 @@
 #include "StatusPanel.h"
 #include "StatusMessage.h"
 #include "FlightLog.h"
+#include "LinkMonitor.h"
 #include "Settings.h"
 #include "TelemetryDecoder.h"
 #include "TelemetryState.h"
@@ -29,6 +30,7 @@ class CButtonDx;
 class CTerrovaApp;
 class MapWidget;
 class CDlgTools;
+class PortList;
 class QFrame;
 
 class CMapDlg : public CMagnetDialog, public DxPresentable {
@@ -65,6 +67,8 @@ public:
     CommandQueue &commandQueue() { return queue_; }
     StatusMessage &statusMessage() { return status_; }
     const TelemetryState &telemetry() const { return telemetry_; }
+    // The link as the station measures it, brought up to date every tick.
+    const LinkHealth &linkHealth() const { return linkMonitor_.health(); }
     TelemetryDecoder *decoder() const { return decoder_.get(); }
     CDlgTools *toolPanel() const { return tools_; }
     StationControls &controls() { return controls_; }
@@ -102,6 +106,10 @@ public:
     // The file dialogs: a chosen path, or empty when the operator cancels.
     std::function<QString()> chooseGeoset;
     std::function<QString()> chooseLogFile;
+    // Asked before the station closes with the aircraft still connected:
+    // true to close all the same.
+    std::function<bool()> confirmClose;
+    PortList *portList() const { return ports_; }
 
 protected:
     void timerEvent(QTimerEvent *e) override;
@@ -132,12 +140,16 @@ private:
     void sendCommand(int controlId, std::initializer_list<int> bytes, bool otherCaption);
     void connectLink();
     void disconnectLink();
+    // The Control page's buttons in their closed look, as after DisConnect.
+    void showLinkClosed();
+    void onLinkLost(int port);
 
     RenderContextFactory makeContext_;
     platform::MessageTarget *messages_;
     std::unique_ptr<DxContext> dx_;
     std::unique_ptr<DataLink> dataLink_;
     TelemetryState telemetry_;
+    LinkMonitor linkMonitor_;
     Settings settings_;
     bool replayPaused_ = false;
     StatusMessage status_;
@@ -145,6 +157,7 @@ private:
     std::unique_ptr<TelemetryDecoder> decoder_;
     std::unique_ptr<FlightLog> flightLog_;
     CDlgTools *tools_ = nullptr;
+    PortList *ports_ = nullptr;
     StationControls controls_ {*this};
     platform::SoundPlayer sounds_;
     platform::WavSound chime_;

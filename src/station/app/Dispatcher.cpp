@@ -9,6 +9,7 @@
 #include "CTerrovaApp.h"
 #include "LanguageTable.h"
 #include "MapWidget.h"
+#include "PortList.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -164,13 +165,12 @@ void CMapDlg::connectLink()
         return;
     }
     const int baud = tools_ ? readWholeNumber(tools_->controlText(PAGE_CONTROL, 1006)) : 19200;
-    // A new flight log first: no file, no connection.
-    if (dataLink_->log_file) {
-        std::fclose(dataLink_->log_file);
-        dataLink_->log_file = nullptr;
-    }
     const QString log = chooseFile(chooseLogFile);
     if (log.isEmpty())
+        return;
+    // The port first, then its log: a port that fails leaves no file behind.
+    dataLink_->toggle(ports_ ? ports_->takePort() : 0, baud, messages_);
+    if (!dataLink_->is_open())
         return;
     if (!FlightLog::OpenFlightLog(*dataLink_, log)) {
         auto *box = new QMessageBox(QMessageBox::NoIcon, windowTitle(), QStringLiteral("Log File Error!"),
@@ -179,9 +179,6 @@ void CMapDlg::connectLink()
         box->setModal(false);
         box->show();
     }
-    auto *ports = tools_ ? qobject_cast<QComboBox *>(tools_->control(PAGE_CONTROL, 1005)) : nullptr;
-    const int port = (ports ? ports->currentIndex() : 0) + 1;
-    dataLink_->toggle(port, baud, messages_);
     if (tools_) {
         if (CButtonDx *replay = tools_->button(PAGE_CONTROL, 1014)) {
             replay->setEnabled(false);
@@ -199,6 +196,11 @@ void CMapDlg::disconnectLink()
     if (dataLink_->is_open())
         dataLink_->toggle(0, 19200, nullptr);
     dataLink_->replayStopped = true; // a running replay stops
+    showLinkClosed();
+}
+
+void CMapDlg::showLinkClosed()
+{
     if (!tools_)
         return;
     CButtonDx *connect = tools_->button(PAGE_CONTROL, 1007);

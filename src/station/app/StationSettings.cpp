@@ -8,6 +8,7 @@
 #include "CTerrovaApp.h"
 #include "LanguageTable.h"
 #include "MapWidget.h"
+#include "PortList.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -21,8 +22,10 @@ struct ListSetting {
     Settings::Field field;
     int page, id;
 };
+// (The port list keeps its port number instead: its entries are the ports
+// that exist, not COM1 to COM9.)
 constexpr ListSetting LISTS[] = {
-    {Settings::Com, PAGE_CONTROL, 1005},       {Settings::Baud, PAGE_CONTROL, 1006},
+    {Settings::Baud, PAGE_CONTROL, 1006},
     {Settings::ReplaySpeed, PAGE_CONTROL, 1029}, {Settings::TelemetryRate, PAGE_PARAM2, 1026},
     {Settings::RCRate, PAGE_PARAM2, 1027},     {Settings::InstSetting, PAGE_PARAM2, 1031},
     {Settings::MixControl, PAGE_PARAM2, 1025},
@@ -48,6 +51,8 @@ void CMapDlg::applySettings()
     }
     for (const auto &[field, id] : ENTRIES)
         tools_->setControlText(PAGE_ROUTE, id, QString::number(settings_[field]));
+    if (ports_)
+        ports_->refresh(settings_[Settings::Com] + 1);
     if (map_)
         map_->routeList = qobject_cast<QListWidget *>(tools_->control(PAGE_ROUTE, 1010));
 }
@@ -61,6 +66,8 @@ void CMapDlg::collectSettings()
     for (const ListSetting &l : LISTS)
         if (auto *combo = qobject_cast<QComboBox *>(tools_->control(l.page, l.id)))
             settings_[l.field] = combo->currentIndex();
+    if (ports_)
+        settings_[Settings::Com] = ports_->selectedPort() - 1;
     for (const auto &[field, id] : ENTRIES)
         settings_[field] = readWholeNumber(tools_->controlText(PAGE_ROUTE, id).left(31));
 }

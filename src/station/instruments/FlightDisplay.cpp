@@ -2,6 +2,9 @@
 
 #include "InstrumentText.h"
 
+#include <QPainter>
+
+#include <algorithm>
 #include <cmath>
 
 using namespace instruments;
@@ -137,16 +140,37 @@ void FlightDisplay::DrawTape(DxContext *context, DxLine &line, DxFont &font, int
     font.colour = savedColour;
 }
 
-void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, const TelemetryState &s, bool showErrors)
+void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, const TelemetryState &s, bool showErrors,
+                                      const LinkHealth &link)
 {
     if (!context || !context->hasDevice() || !created())
         return;
-    // Only the 320 x 216 around the centre is shown: draw nothing else.
-    const QRect source = ltrb(CX - 160, CY - 108, CX + 160, CY + 108);
-    context->clip = source;
     shownHeading = smoothHeadingOrRoll(shownHeading, s.heading);
     shownRoll = smoothHeadingOrRoll(shownRoll, s.roll);
     shownPitch = smoothPitch(shownPitch, s.pitch);
+    shownSpeed = smoothTape(shownSpeed, s.gps_speed);
+    shownAltitude = smoothTape(shownAltitude, s.altitude);
+    speedBugOffset = markerOffset(s.target_speed, s.gps_speed);
+    altitudeBugOffset = markerOffset(s.target_altitude, s.altitude);
+
+    // A link that is open but silent is lost, and pulses; a closed one is
+    // simply not there, and stays still.
+    const int warning = !link.stale ? 0 : link.portOpen ? TEXT_LINK_LOST : TEXT_NO_LINK;
+    const std::uint32_t alarms = showErrors && !link.stale ? s.alarm_flags & 0xFu : 0u;
+    const bool pulsing = alarms != 0 || warning == TEXT_LINK_LOST;
+    const Look look {shownHeading, shownRoll,  shownPitch,  shownSpeed,      shownAltitude,
+                     speedBugOffset, altitudeBugOffset, s.heading, s.pitch, s.roll,
+                     s.target_speed, s.target_altitude, s.gps_speed, s.altitude, alarms,
+                     warning,      pulsing ? warningAlpha : 0, LanguageTable::instance().generation()};
+    if (drawnValid_ && look == drawn_) {
+        if (pulsing)
+            stepWarningPulse();
+        return;
+    }
+
+    // Only the 320 x 216 around the centre is shown: draw nothing else.
+    const QRect source = ltrb(CX - 160, CY - 108, CX + 160, CY + 108);
+    context->clip = source;
     compass_.angle = -shownHeading;
     horizon_.angle = shownRoll;
     const int pitch = pitchOffset(shownPitch);
@@ -156,11 +180,6 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
     DrawTexture(&horizon_, &horizonRect, context, surface, &whole, DX_DRAW);
     const QRect compassRect = ltrb(CX - 84, CY - 84, CX + 84, CY + 84);
     DrawTexture(&compass_, &compassRect, context, surface, nullptr, DX_DRAW);
-
-    shownSpeed = smoothTape(shownSpeed, s.gps_speed);
-    shownAltitude = smoothTape(shownAltitude, s.altitude);
-    speedBugOffset = markerOffset(s.target_speed, s.gps_speed);
-    altitudeBugOffset = markerOffset(s.target_altitude, s.altitude);
 
     line_.width = 1.0f;
     line_.colour = 0xF0FFFFFF;
@@ -199,29 +218,55 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
     DrawFrameDx(ltrb(CX + 112, CY - 8, CX + 152, CY + 8), context, line_, 1.0f, 0x00FFFFFF, 0xFF000000);
     DrawTextDx(labelFont_, QString::asprintf("%.1f", s.altitude), context, surface, ltrb(CX + 112, CY - 8, CX + 152, CY + 8));
 
-    if (showErrors)
-        warnings(context, surface, s);
+    if (warning) {
+        // Stale: the last picture, dimmed, under the warning.
+        QPainter painter(&context->backBuffer);
+        painter.fillRect(source, QColor(0, 0, 0, 150));
+        painter.end();
+        linkWarning(context, surface, warning, pulsing);
+    } else if (alarms) {
+        warnings(context, surface, alarms);
+    }
+    if (pulsing)
+        stepWarningPulse();
 
     context->clip = QRect();
     const QRect destination(0, 0, WIDTH, HEIGHT);
     DrawTexture(nullptr, &destination, context, surface, &source, DX_PRESENT);
+    drawn_ = look;
+    drawnValid_ = true;
+    ++draws_;
 }
 
-void FlightDisplay::warnings(DxContext *context, QWidget *surface, const TelemetryState &s)
+void FlightDisplay::warnings(DxContext *context, QWidget *surface, std::uint32_t alarms)
 {
     warningFont_.colour = (static_cast<std::uint32_t>(warningAlpha) << 24) | 0xFF0000;
-    if (s.alarm_flags & 1u)
+    if (alarms & 1u)
         DrawTextDx(warningFont_, text(20), context, surface, ltrb(CX - 160, CY - 108, CX + 160, CY - 54));
-    if (s.alarm_flags & 2u)
+    if (alarms & 2u)
         DrawTextDx(warningFont_, text(21), context, surface, ltrb(CX - 160, CY - 54, CX + 160, CY));
-    if (s.alarm_flags & 4u) {
+    if (alarms & 4u) {
         DrawTextDx(warningFont_, text(22), context, surface, ltrb(CX - 160, CY - 8, CX + 160, CY + 27));
         warningFont_.format = DT_CENTER;
         DrawTextDx(warningFont_, text(23), context, surface, ltrb(CX - 160, CY + 16, CX + 160, CY + 62));
     }
     warningFont_.format = DT_CENTER | DT_VCENTER;
-    if (s.alarm_flags & 8u)
+    if (alarms & 8u)
         DrawTextDx(warningFont_, text(24), context, surface, ltrb(CX - 160, CY + 54, CX + 160, CY + 108));
+}
+
+void FlightDisplay::linkWarning(DxContext *context, QWidget *surface, int textNumber, bool pulsing)
+{
+    // A lost link pulses red and never quite fades out, so that a glance
+    // finds it; a link not opened is no alarm, and stands still in amber.
+    warningFont_.colour = pulsing ? (static_cast<std::uint32_t>(std::max(warningAlpha, 96)) << 24) | 0xFF0000
+                                  : 0xFFFFB000;
+    warningFont_.format = DT_CENTER | DT_VCENTER;
+    DrawTextDx(warningFont_, text(textNumber), context, surface, ltrb(CX - 160, CY - 30, CX + 160, CY + 30));
+}
+
+void FlightDisplay::stepWarningPulse()
+{
     warningAlpha += warningFading ? -4 : 4;
     if (warningAlpha > 255) {
         warningAlpha = 255;

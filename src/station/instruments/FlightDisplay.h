@@ -6,6 +6,7 @@
 // instead of jumping.
 
 #include "DxContext.h"
+#include "LinkHealth.h"
 #include "TelemetryState.h"
 
 #include <vector>
@@ -21,8 +22,15 @@ public:
     void create(DxContext *context, const QFont &dialogFont);
     bool created() const { return horizon_.loaded(); }
 
-    // One tick: smooth, draw and present into `surface`.
-    void DrawFlightDisplay(DxContext *context, QWidget *surface, const TelemetryState &state, bool showErrors);
+    // One tick: smooth, then draw and present into `surface` when what it
+    // shows differs from what it showed. While the link is stale everything
+    // is dimmed under a link warning, and the aircraft's alarms, as old as
+    // the rest, give way to it.
+    void DrawFlightDisplay(DxContext *context, QWidget *surface, const TelemetryState &state, bool showErrors,
+                           const LinkHealth &link = {});
+    // The next tick draws whatever it shows (after the surface lost it).
+    void invalidate() { drawnValid_ = false; }
+    int draws() const { return draws_; }
 
     // One moving scale; side 1 the speed tape, side 0 the altitude tape.
     void DrawTape(DxContext *context, DxLine &line, DxFont &font, int value, QRect r, int side);
@@ -54,5 +62,23 @@ public:
     DxFont labelFont_, warningFont_;
 
 private:
-    void warnings(DxContext *context, QWidget *surface, const TelemetryState &state);
+    // Everything a drawing depends on; equal looks draw equal pictures.
+    struct Look {
+        float shownHeading, shownRoll, shownPitch;
+        int shownSpeed, shownAltitude, speedBug, altitudeBug;
+        float heading, pitch, roll, targetSpeed, targetAltitude, speed, altitude;
+        std::uint32_t alarms;
+        int linkWarning; // 0 none, else the text's number
+        int alpha;       // of the warnings, while one shows
+        int language;
+        bool operator==(const Look &) const = default;
+    };
+
+    void warnings(DxContext *context, QWidget *surface, std::uint32_t alarms);
+    void linkWarning(DxContext *context, QWidget *surface, int textNumber, bool pulsing);
+    void stepWarningPulse();
+
+    Look drawn_ {};
+    bool drawnValid_ = false;
+    int draws_ = 0;
 };

@@ -82,11 +82,40 @@ int StatusPanel::servoOffset(float us)
     return std::clamp(static_cast<int>(us - 1520.0f), -650, 650);
 }
 
-void StatusPanel::DrawStatusPanel(DxContext *context, QWidget *panel, const TelemetryState &s)
+StatusPanel::Content StatusPanel::compose(const TelemetryState &s, const LinkHealth &link) const
+{
+    Content c;
+    for (std::size_t i = 0; i < std::size(MODE_BOXES); ++i)
+        c.modes[i] = s.*(MODE_BOXES[i].flag);
+    for (std::size_t i = 0; i < std::size(SERVO_BARS); ++i)
+        c.servos[i] = servoOffset(s.*(SERVO_BARS[i].value));
+    std::size_t n = 0;
+    for (const Readout &r : READOUTS) {
+        const float value = s.*(r.value);
+        c.readouts[n++] = r.kind == WHOLE ? formatted(r.format, static_cast<int>(value)) : formatted(r.format, double(value));
+    }
+    c.readouts[n++] = formatted(50, static_cast<int>(s.side_offset));
+    c.readouts[n++] = text(s.position_valid ? 55 : 56);
+    // The station's own measure of its link, beside the aircraft's report.
+    const QByteArray quality = link.quality < 0 ? QByteArrayLiteral("--%") : QByteArray::number(link.quality) + '%';
+    c.link = QString::asprintf(text(TEXT_LINK_FIGURES).toUtf8().constData(), double(link.frameRate), quality.constData());
+    c.stale = link.stale;
+    c.language = LanguageTable::instance().generation();
+    return c;
+}
+
+void StatusPanel::DrawStatusPanel(DxContext *context, QWidget *panel, const TelemetryState &s, const LinkHealth &link)
 {
     if (!context || !context->hasDevice() || !panel)
         return;
-    const int bottom = std::min(panel->height(), context->backBuffer.height());
+    Content c = compose(s, link);
+    c.bottom = std::min(panel->height(), context->backBuffer.height());
+    c.width = panel->width();
+    if (panelValid_ && c == panel_)
+        return;
+    const int bottom = c.bottom;
+    // Old values stay readable but plainly old: grey, without the mode colours.
+    constexpr std::uint32_t STALE = 0xFF707880;
     context->clearColour = 0xFF000000;
     {
         QPainter painter(&context->backBuffer);
@@ -95,19 +124,22 @@ void StatusPanel::DrawStatusPanel(DxContext *context, QWidget *panel, const Tele
     }
     DrawFrameDx(ltrb(8, 220, 312, 316), context, line_, 1.0f, CLEAR, 0);
     font_.format = DT_CENTER | DT_VCENTER | DT_SINGLELINE;
-    for (const ModeBox &m : MODE_BOXES) {
-        const std::uint32_t colour = s.*(m.flag) ? SET : CLEAR;
+    for (std::size_t i = 0; i < std::size(MODE_BOXES); ++i) {
+        const ModeBox &m = MODE_BOXES[i];
+        const std::uint32_t colour = c.stale ? STALE : c.modes[i] ? SET : CLEAR;
         DrawFrameDx(ltrb(m.l, m.t, m.r, m.b), context, line_, 1.0f, colour, 0);
         font_.colour = colour;
         DrawTextDx(font_, text(m.caption), context, panel, ltrb(m.l, m.t, m.r, m.b));
     }
 
-    font_.colour = 0xF000C0F0;
-    for (const ServoBar &bar : SERVO_BARS) {
-        const int d = servoOffset(s.*(bar.value));
+    const std::uint32_t readoutColour = c.stale ? STALE : 0xF000C0F0;
+    font_.colour = readoutColour;
+    for (std::size_t i = 0; i < std::size(SERVO_BARS); ++i) {
+        const ServoBar &bar = SERVO_BARS[i];
+        const int d = c.servos[i];
         DxLine thick = line_;
         thick.width = 40.0f;
-        thick.colour = 0xF00040FF;
+        thick.colour = c.stale ? STALE : 0xF00040FF;
         DrawLineDx(QPointF(bar.x, 362), QPointF(bar.x, 362 - d * 40.0 / 500.0), context, panel, thick);
         DxLine centre = line_;
         DrawLineDx(QPointF(bar.x - 24, 362), QPointF(bar.x + 24, 362), context, panel, centre);
@@ -119,45 +151,59 @@ void StatusPanel::DrawStatusPanel(DxContext *context, QWidget *panel, const Tele
     DrawLineDx(QPointF(8, 576), QPointF(312, 576), context, panel, line_);
     DrawLineDx(QPointF(168, 416), QPointF(168, 656), context, panel, line_);
     font_.format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
-    for (const Readout &r : READOUTS) {
-        const float value = s.*(r.value);
-        const QString line = r.kind == WHOLE ? formatted(r.format, static_cast<int>(value)) : formatted(r.format, double(value));
-        DrawTextDx(font_, line, context, panel, ltrb(r.l, r.t, r.r, r.b));
-    }
-    DrawTextDx(font_, formatted(50, static_cast<int>(s.side_offset)), context, panel, ltrb(176, 480, 304, 496));
-    DrawTextDx(font_, text(s.position_valid ? 55 : 56), context, panel, ltrb(176, 624, 304, 640));
+    std::size_t n = 0;
+    for (const Readout &r : READOUTS)
+        DrawTextDx(font_, c.readouts[n++], context, panel, ltrb(r.l, r.t, r.r, r.b));
+    DrawTextDx(font_, c.readouts[n++], context, panel, ltrb(176, 480, 304, 496));
+    DrawTextDx(font_, c.readouts[n++], context, panel, ltrb(176, 624, 304, 640));
+    // The link's own figures are current even when the aircraft's are not.
+    font_.colour = link.stale && link.portOpen ? 0xFFFF4040 : 0xF000C0F0;
+    DrawTextDx(font_, c.link, context, panel, ltrb(32, 640, 304, 656));
 
     const QRect visible(0, 216, panel->width(), std::max(0, bottom - 216));
     DrawTexture(nullptr, &visible, context, panel, &visible, DX_PRESENT);
+    panel_ = c;
+    panelValid_ = true;
+    ++panelPaints;
 }
 
 void StatusPanel::DrawStatusStrip(DxContext *context, QWidget *window, const DxTexture &background,
-                                  const TelemetryState &s, const StripValues &v)
+                                  const TelemetryState &s, const StripValues &v, bool force)
 {
     if (!context || !context->hasDevice() || !window)
         return;
-    const int right = window->width();
-    const QRect strip = ltrb(318, 0, right, 24);
+    ++stripDraws;
+    Strip strip;
+    if (v.haveScale)
+        strip.scale = QString::asprintf("%.4fm", v.scaleMetres);
+    strip.clock = QString::asprintf(text(57).toUtf8().constData(), s.clock_hour, s.clock_minute, s.clock_second,
+                                    s.clock_month, s.clock_day, s.clock_year);
+    strip.mouse = QString::asprintf(text(58).toUtf8().constData(), v.mouseLatitude, v.mouseLongitude);
+    strip.message = v.statusMessage;
+    strip.language = LanguageTable::instance().generation();
+    strip.right = window->width();
+    if (stripValid_ && !force && strip == strip_)
+        return;
+    const int right = strip.right;
+    const QRect stripRect = ltrb(318, 0, right, 24);
     if (background.loaded())
-        DrawTexture(&background, &strip, context, window, &strip, DX_DRAW);
+        DrawTexture(&background, &stripRect, context, window, &stripRect, DX_DRAW);
     font_.colour = 0xF000C0F0;
     font_.format = DT_LEFT | DT_VCENTER | DT_SINGLELINE;
     DxLine tick = line_;
     tick.colour = 0xF000C0F0;
     if (v.haveScale)
-        DrawTextDx(font_, QString::asprintf("%.4fm", v.scaleMetres), context, window, ltrb(330, 4, 550, 20));
+        DrawTextDx(font_, strip.scale, context, window, ltrb(330, 4, 550, 20));
     for (int x : {320, 560, 800})
         DrawLineDx(QPointF(x, 0), QPointF(x, 24), context, window, tick);
     const QRect clock = ltrb(425, 4, 555, 20);
     if (background.loaded())
         DrawTexture(&background, &clock, context, window, &clock, DX_DRAW);
-    const QString clockText = QString::asprintf(text(57).toUtf8().constData(), s.clock_hour, s.clock_minute,
-                                                s.clock_second, s.clock_month, s.clock_day, s.clock_year);
-    DrawTextDx(font_, clockText, context, window, clock);
-    DrawTextDx(font_,
-               QString::asprintf(text(58).toUtf8().constData(), v.mouseLatitude, v.mouseLongitude), context, window,
-               ltrb(570, 4, 810, 20));
-    DrawTextDx(font_, v.statusMessage, context, window, ltrb(810, 4, right, 20));
-    DrawTexture(nullptr, &strip, context, window, &strip, DX_PRESENT);
-    ++stripDraws;
+    DrawTextDx(font_, strip.clock, context, window, clock);
+    DrawTextDx(font_, strip.mouse, context, window, ltrb(570, 4, 810, 20));
+    DrawTextDx(font_, strip.message, context, window, ltrb(810, 4, right, 20));
+    DrawTexture(nullptr, &stripRect, context, window, &stripRect, DX_PRESENT);
+    strip_ = strip;
+    stripValid_ = true;
+    ++stripPaints;
 }

@@ -4,7 +4,10 @@
 // mouse position and the operator's status line).
 
 #include "DxContext.h"
+#include "LinkHealth.h"
 #include "TelemetryState.h"
+
+#include <array>
 
 struct StripValues {
     bool haveScale = false;
@@ -21,16 +24,47 @@ public:
     void create(DxContext *context, const QFont &dialogFont);
 
     // Draws the panel in the back buffer and presents it into `panel`
-    // (control 1004; its visible part starts at y = 216).
-    void DrawStatusPanel(DxContext *context, QWidget *panel, const TelemetryState &state);
-    // Draws the strip over the top of `window` from x = 318, 24 pixels high.
+    // (control 1004; its visible part starts at y = 216), when what it
+    // shows differs from what it showed. A stale link dims the readouts.
+    void DrawStatusPanel(DxContext *context, QWidget *panel, const TelemetryState &state,
+                         const LinkHealth &link = {});
+    // Draws the strip over the top of `window` from x = 318, 24 pixels high,
+    // when its texts differ from those it shows (or `force`).
     void DrawStatusStrip(DxContext *context, QWidget *window, const DxTexture &background,
-                         const TelemetryState &state, const StripValues &values);
+                         const TelemetryState &state, const StripValues &values, bool force = false);
+    // The next drawing draws whatever it shows (after a surface lost it).
+    void invalidate() { panelValid_ = stripValid_ = false; }
 
     // The servo bar's offset for a pulse width in microseconds.
     static int servoOffset(float microseconds);
 
     DxLine line_;
     DxFont font_;
-    int stripDraws = 0; // status strips drawn so far
+    int stripDraws = 0;  // status strips asked for so far
+    int stripPaints = 0; // of those, the ones that changed and were painted
+    int panelPaints = 0;
+
+private:
+    // What the panel shows: equal contents paint equal pictures.
+    struct Content {
+        std::array<bool, 9> modes {};
+        std::array<int, 4> servos {};
+        std::array<QString, 18> readouts;
+        QString link;
+        bool stale = false;
+        int language = 0;
+        int bottom = 0, width = 0;
+        bool operator==(const Content &) const = default;
+    };
+    struct Strip {
+        QString scale, clock, mouse, message;
+        int language = 0;
+        int right = 0;
+        bool operator==(const Strip &) const = default;
+    };
+    Content compose(const TelemetryState &s, const LinkHealth &link) const;
+
+    Content panel_;
+    Strip strip_;
+    bool panelValid_ = false, stripValid_ = false;
 };

@@ -28,3 +28,8 @@ bool FlightLog::OpenFlightLog(DataLink &link, const QString &path)
     link.log_file = std::fopen(QFile::encodeName(path).constData(), "wb+");
     return link.log_file != nullptr;
 }
+
+QString FlightLog::proposedName(const QDateTime &when)
+{
+    return when.toString(QStringLiteral("'flight-'yyyy-MM-dd-HHmmss'.log'"));
+}

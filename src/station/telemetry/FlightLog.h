@@ -5,6 +5,7 @@
 
 #include "TelemetryReceivers.h"
 
+#include <QDateTime>
 #include <QString>
 
 class DataLink;
@@ -17,6 +18,8 @@ public:
     // Closes any open log, then creates (or empties) `path` as the new one.
     // False when it cannot be created: the link then records nothing.
     static bool OpenFlightLog(DataLink &link, const QString &path);
+    // The name the save dialog offers: the date and time of the connection.
+    static QString proposedName(const QDateTime &when);
 
 private:
     DataLink &link_;

@@ -39,6 +39,7 @@ void LanguageTable::setText(int n, const QString &text)
         return;
     strings_[std::size_t(n)] = text;
     index_[std::size_t(n)] = n;
+    ++generation_;
 }
 
 void LanguageTable::clear()
@@ -46,6 +47,7 @@ void LanguageTable::clear()
     for (QString &s : strings_)
         s.clear();
     index_.fill(-1);
+    ++generation_;
 }
 
 namespace {
@@ -92,6 +94,7 @@ bool textAfterEquals(const std::u16string &line, std::size_t within, QString &te
 void LanguageTable::load(const std::u16string &units, int start, const Captioner &caption)
 {
     constexpr std::size_t LINE = 128;
+    ++generation_;
     std::u16string line;
     int window = 0;
     int position = std::max(0, start);

@@ -9,6 +9,16 @@
 #include <functional>
 #include <string>
 
+// Texts the station added to the tables after ID_STRING_96.
+enum StationText : int {
+    TEXT_LINK_LOST = 97,
+    TEXT_NO_LINK = 98,
+    TEXT_LINK_FIGURES = 99,   // the station's frame rate and the share of whole frames
+    TEXT_CLOSE_CONNECTED = 100,
+    TEXT_PORT_LOST = 101,
+    TEXT_HIDE = 102,
+};
+
 class LanguageTable {
 public:
     static constexpr int SLOTS = 128;
@@ -43,6 +53,9 @@ public:
     // table is loaded, then copies of ID_STRING_0..2 cut to 127 characters.
     QString statusFormat(StatusFormat which) const { return formats_[which]; }
     void refreshStatusFormats();
+    // Moves on every change of the texts, so that what drew them can tell
+    // it must draw again.
+    int generation() const { return generation_; }
 
     // The one table of the process.
     static LanguageTable &instance();
@@ -51,6 +64,7 @@ private:
     std::array<QString, SLOTS> strings_;
     std::array<int, SLOTS> index_ {};
     std::array<QString, 3> formats_;
+    int generation_ = 0;
 };
 
 // printf-style formatting of an operator text, for its %s, %d and %f

@@ -1,0 +1,69 @@
+#include "PortList.h"
+
+#include "PortMap.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QKeyEvent>
+
+namespace {
+
+constexpr int DEVICE_ROLE = Qt::UserRole + 1;
+
+} // namespace
+
+PortList::PortList(QComboBox *combo) : QObject(combo), combo_(combo)
+{
+    if (combo)
+        combo->installEventFilter(this);
+}
+
+void PortList::refresh(int keep, const QString &keepDevice)
+{
+    if (!combo_)
+        return;
+    const QSignalBlocker quiet(combo_);
+    combo_->clear();
+    int selected = -1;
+    for (const serial::PortChoice &choice : serial::availablePorts()) {
+        if (choice.port != 0 ? choice.port == keep : keep == 0 && QString::fromStdString(choice.device) == keepDevice)
+            selected = combo_->count();
+        combo_->addItem(QString::fromStdString(choice.label), choice.port);
+        combo_->setItemData(combo_->count() - 1, QString::fromStdString(choice.device), DEVICE_ROLE);
+    }
+    if (selected < 0 && keep >= serial::MIN_PORT && keep <= serial::MAX_PORT) {
+        // The operator's port, though nothing answers to it now.
+        selected = combo_->count();
+        combo_->addItem(QString::fromStdString(serial::portListLabel(keep)), keep);
+    }
+    combo_->setCurrentIndex(selected);
+}
+
+int PortList::selectedPort() const
+{
+    return combo_ && combo_->currentIndex() >= 0 ? combo_->currentData().toInt() : 0;
+}
+
+int PortList::takePort()
+{
+    if (!combo_ || combo_->currentIndex() < 0)
+        return 0;
+    if (const int port = selectedPort())
+        return port;
+    const int port = serial::linkDevice(combo_->currentData(DEVICE_ROLE).toString().toStdString());
+    if (port)
+        refresh(port);
+    return port;
+}
+
+bool PortList::eventFilter(QObject *watched, QEvent *event)
+{
+    // Just before the list opens, by mouse or by keyboard.
+    const bool opening = event->type() == QEvent::MouseButtonPress ||
+                         (event->type() == QEvent::KeyPress &&
+                          (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
+                           static_cast<QKeyEvent *>(event)->modifiers() & Qt::AltModifier));
+    if (watched == combo_ && opening)
+        refresh(selectedPort(), combo_->currentData(DEVICE_ROLE).toString());
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,16 @@
+#pragma once
+// What the station itself knows of its link, beside what the aircraft
+// reports of it: whether frames still arrive, how many a second, and how
+// many of the frames begun arrived whole. The rates the aircraft sends
+// freeze exactly when its frames stop, so they cannot tell a lost link.
+
+struct LinkHealth {
+    bool portOpen = false;
+    // No valid frame for the stale time, or none yet: what the instruments
+    // show is old.
+    bool stale = true;
+    float frameRate = 0; // valid frames a second over the last seconds
+    int quality = -1;    // per cent of frames begun that arrived whole; -1 when none began
+
+    bool operator==(const LinkHealth &) const = default;
+};
