@@ -56,6 +56,7 @@ public:
     int run(const std::atomic<bool> &stop);
 
     const SimCounters &counters() const { return counters_; }
+    const std::string &linkPath() const { return port_.linkPath(); }
     FlightModel &model() { return model_; }
     Autopilot &autopilot() { return autopilot_; }
 

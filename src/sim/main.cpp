@@ -8,12 +8,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 namespace {
 
 std::atomic<bool> stopRequested {false};
+// The port link, for the fatal-signal handler, which may only unlink it.
+char linkPath[4096];
 
 void onSignal(int) { stopRequested = true; }
+
+// A crash must not leave the link naming a terminal number that the next
+// program on the machine will be given.
+void onFatalSignal(int signal)
+{
+    if (linkPath[0])
+        unlink(linkPath);
+    std::signal(signal, SIG_DFL);
+    raise(signal);
+}
 
 void usage()
 {
@@ -89,8 +102,8 @@ int main(int argc, char **argv)
 
     struct sigaction action {};
     action.sa_handler = onSignal;
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+        sigaction(signal, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
     sim::Simulator simulator(options, stdout);
@@ -99,5 +112,10 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "corvane-sim: %s\n", error.c_str());
         return 1;
     }
+    std::snprintf(linkPath, sizeof linkPath, "%s", simulator.linkPath().c_str());
+    struct sigaction fatal {};
+    fatal.sa_handler = onFatalSignal;
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
+        sigaction(signal, &fatal, nullptr);
     return simulator.run(stopRequested);
 }

@@ -11,6 +11,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -179,6 +182,38 @@ TEST_F(SerialLink, VanishingDeviceClosesTheLink)
     const int notices = station.notices;
     processFor(200);
     EXPECT_EQ(station.notices, notices);
+}
+
+TEST_F(SerialLink, SomeoneElsesTerminalIsNeverOpened)
+{
+    // A link left naming a terminal number that another program now holds
+    // as its session's terminal (a shell's window): refused, untouched.
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t session = ::fork();
+    ASSERT_GE(session, 0);
+    if (session == 0) {
+        ::setsid();
+        const int fd = ::open(pty.device().c_str(), O_RDWR); // becomes its terminal
+        const char ok = fd >= 0 ? 'y' : 'n';
+        [[maybe_unused]] ssize_t n = ::write(ready[1], &ok, 1);
+        ::pause();
+        ::_exit(0);
+    }
+    char ok = 0;
+    ASSERT_EQ(::read(ready[0], &ok, 1), 1);
+    ASSERT_EQ(ok, 'y');
+    station.link.toggle(3, 19200, &station.window);
+    EXPECT_FALSE(station.link.is_open());
+    EXPECT_EQ(station.failedPorts, std::vector<int> {3});
+    EXPECT_EQ(serial::portListLabel(3), "COM3 (" + pty.device() + ", a terminal in use)");
+    ::kill(session, SIGKILL);
+    ::waitpid(session, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    // Once nobody holds it, it is a port like any other.
+    station.link.toggle(3, 19200, &station.window);
+    EXPECT_TRUE(station.link.is_open());
 }
 
 TEST_F(SerialLink, BurstsLargerThanAReadAllArrive)

@@ -1,11 +1,16 @@
 // The machine-wide registry: its file, its damaged forms, and the tool.
+#include "platform/AtomicFile.h"
 #include "platform/Registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using platform::Registry;
 
@@ -97,6 +102,43 @@ TEST(Registry, TheToolSetsReadsAndDeletes)
     EXPECT_EQ(run({"delete", key}), 0);
     EXPECT_EQ(run({"get", key, "Count"}), 1);
     EXPECT_EQ(run({"frobnicate"}), 2);
+}
+
+} // namespace
+
+namespace {
+
+// Replacing a file goes through a name of its own: a link planted beside the
+// file, where a fixed temporary name would be, is never written through.
+TEST(AtomicFile, PlantedLinksAreNotFollowed)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("Setting.ini").toStdString();
+    const std::string victim = dir.filePath("victim").toStdString();
+    {
+        QFile v(QString::fromStdString(victim));
+        ASSERT_TRUE(v.open(QIODevice::WriteOnly));
+        v.write("keep me");
+    }
+    ASSERT_EQ(::symlink(victim.c_str(), (path + ".new").c_str()), 0);
+    std::string error;
+    ASSERT_TRUE(platform::writeFileAtomically(path, "fresh", 5, error)) << error;
+    QFile written(QString::fromStdString(path));
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(written.readAll(), "fresh");
+    QFile v(QString::fromStdString(victim));
+    ASSERT_TRUE(v.open(QIODevice::ReadOnly));
+    EXPECT_EQ(v.readAll(), "keep me");
+    // Nothing of ours is left beside it, and the plant is not ours to remove.
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System).size(), 3);
+
+    // A folder that cannot be written: a clear error, the old file kept.
+    ASSERT_EQ(::chmod(dir.path().toLocal8Bit().constData(), 0500), 0);
+    if (::access(dir.path().toLocal8Bit().constData(), W_OK) != 0) { // not as root
+        EXPECT_FALSE(platform::writeFileAtomically(path, "other", 5, error));
+        EXPECT_FALSE(error.empty());
+    }
+    ::chmod(dir.path().toLocal8Bit().constData(), 0700);
 }
 
 } // namespace

@@ -24,6 +24,8 @@ public:
     }
     // Waits for the aircraft to announce its port.
     bool ready() { return process_.waitForStarted(5000) && processUntil([this] { return output().contains("->"); }, 5000); }
+    qint64 pid() const { return process_.processId(); }
+    bool finished(int ms) { return process_.waitForFinished(ms); }
     // Everything the aircraft printed so far.
     QString output()
     {

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
 #include <set>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace serial {
@@ -72,12 +74,49 @@ bool uartPresent(const std::string &sysTty, int k)
 
 } // namespace
 
+bool terminalInUse(const std::string &device)
+{
+    struct stat st {};
+    if (stat(device.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    DIR *proc = opendir("/proc");
+    if (!proc)
+        return false;
+    bool inUse = false;
+    while (const dirent *entry = readdir(proc)) {
+        if (entry->d_name[0] < '1' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream file(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(file, line))
+            continue;
+        // pid (name) state ppid pgrp session tty_nr ...; the name may hold anything.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        long ppid = 0, group = 0, session = 0, tty = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %ld %ld %ld %ld", &state, &ppid, &group, &session, &tty) != 5 ||
+            tty == 0)
+            continue;
+        const unsigned long number = static_cast<unsigned long>(tty);
+        const unsigned ttyMajor = (number >> 8) & 0xFFF;
+        const unsigned ttyMinor = (number & 0xFF) | ((number >> 12) & 0xFFF00);
+        if (ttyMajor == major(st.st_rdev) && ttyMinor == minor(st.st_rdev)) {
+            inUse = true;
+            break;
+        }
+    }
+    closedir(proc);
+    return inUse;
+}
+
 std::string portListLabel(int port)
 {
     std::string label = "COM" + std::to_string(port);
     const std::string target = portDeviceTarget(port);
     if (!target.empty())
-        return label + " (" + target + ")";
+        return label + " (" + target + (terminalInUse(target) ? ", a terminal in use)" : ")");
     const std::string named = linkTarget(portsFolder() + "/COM" + std::to_string(port));
     return label + (named.empty() ? " (no device)" : " (missing: " + named + ")");
 }

@@ -25,6 +25,11 @@ std::string portDeviceTarget(int port);
 // or, for a link whose target has gone, that target marked missing.
 std::string portListLabel(int port);
 
+// Whether a terminal device is some session's controlling terminal: a login,
+// a shell's window. A radio's port never is; a stale link may name one (a
+// pseudo-terminal number given to another program), and it is not ours.
+bool terminalInUse(const std::string &device);
+
 // One entry of the port list.
 struct PortChoice {
     int port = 0;       // the COM number; 0 for a device that has none yet

@@ -81,6 +81,8 @@ bool _asyn_com::open()
     if (is_valid())
         close();
     const std::string path = portDevicePath(port);
+    if (terminalInUse(path))
+        return false; // someone's terminal, not a radio: never made raw or written to
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
