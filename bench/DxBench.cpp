@@ -1,8 +1,12 @@
-// The cost of drawing through the render core: one button redraw, and a full
+// The cost of drawing through the render core: one button redraw, a full
 // repaint of each page of the tool panel (every Dx control drawn and
-// presented), on the offscreen platform.
+// presented), and one drawing of the flight display and of the status panel
+// with values that changed, on the offscreen platform.
 #include "CButtonDx.h"
 #include "CDlgTools.h"
+#include "FlightDisplay.h"
+#include "LanguageTable.h"
+#include "StatusPanel.h"
 
 #include <QApplication>
 
@@ -46,7 +50,50 @@ void BM_PageRepaint(benchmark::State &state)
     state.SetLabel(std::to_string(page));
 }
 
+// As in a turn: roll, heading and the tapes move a little every drawing.
+void BM_FlightDisplay(benchmark::State &state)
+{
+    static QWidget surface;
+    surface.resize(FlightDisplay::WIDTH, FlightDisplay::HEIGHT);
+    static FlightDisplay display;
+    if (!display.created())
+        display.create(&station().dx, station().main.font());
+    TelemetryState t;
+    LinkHealth live;
+    live.stale = false;
+    int i = 0;
+    for (auto _ : state) {
+        t.heading = float(i % 360);
+        t.roll = 20.0f + float(i % 3);
+        t.pitch = 2.0f + float(i % 2);
+        t.gps_speed = 80.0f + float(i % 7);
+        t.altitude = 200.0f + float(i % 5);
+        ++i;
+        display.DrawFlightDisplay(&station().dx, &surface, t, false, live);
+    }
+}
+
+void BM_StatusPanel(benchmark::State &state)
+{
+    static QWidget panel;
+    panel.resize(320, 700);
+    static StatusPanel readouts;
+    readouts.create(&station().dx, station().main.font());
+    TelemetryState t;
+    LinkHealth live;
+    live.stale = false;
+    int i = 0;
+    for (auto _ : state) {
+        t.servo_aileron = 1500.0f + float(i % 40);
+        t.latitude = 25.0f + float(i % 100) * 1e-4f;
+        ++i;
+        readouts.DrawStatusPanel(&station().dx, &panel, t, live);
+    }
+}
+
 BENCHMARK(BM_ButtonRedraw)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlightDisplay)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StatusPanel)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PageRepaint)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 
 } // namespace
@@ -55,6 +102,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    LanguageTable::instance().LoadLanguageTable(0, LanguageTable::ENGLISH, {});
     {
         Station s;
         current = &s;

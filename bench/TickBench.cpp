@@ -1,10 +1,13 @@
-// One minute of the station flying with the simulated aircraft: the time of
-// each whole tick (flight display, status panel, strip, retries) and the
-// station's processor use over the minute.
-//   tick_bench [seconds]
+// One minute of the station flying with the simulated aircraft, or idle
+// without a link: the time of each whole tick (flight display, status panel,
+// strip, retries) and the station's processor use over the minute. On a
+// display (DISPLAY set, for example a virtual X screen) the station draws
+// to it, as an operator sees it; otherwise on the offscreen platform.
+//   tick_bench [seconds] [idle]
 #include "CMapDlg.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -51,9 +54,11 @@ double cpuSeconds()
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     TimingApplication app(argc, argv);
     const int seconds = argc > 1 ? std::max(1, atoi(argv[1])) : 60;
+    const bool idle = argc > 2 && QByteArray(argv[2]) == "idle";
     QTemporaryDir folder;
     QDir::setCurrent(folder.path());
     // The station opens its default map from here, as it does in run/.
@@ -66,9 +71,11 @@ int main(int argc, char **argv)
         return 1;
     }
     CMapDlg dlg;
+    dlg.confirmClose = [] { return true; }; // the run ends without an operator
     dlg.initDialog();
-    dlg.dataLink()->toggle(1, 115200, &dlg.messages());
-    if (!dlg.dataLink()->is_open()) {
+    if (!idle)
+        dlg.dataLink()->toggle(1, 115200, &dlg.messages());
+    if (!idle && !dlg.dataLink()->is_open()) {
         std::fprintf(stderr, "tick_bench: cannot open the port\n");
         return 1;
     }
@@ -85,12 +92,13 @@ int main(int argc, char **argv)
 
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms.empty() ? 0.0 : ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
-    std::printf("ticks: %zu over %.1f s (telemetry %s)\n", ms.size(), elapsed,
-                dlg.telemetry().position_valid ? "flowing" : "absent");
+    std::printf("ticks: %zu over %.1f s on %s (%s)\n", ms.size(), elapsed, qPrintable(QGuiApplication::platformName()),
+                idle ? "idle, no link" : dlg.telemetry().position_valid ? "flying, telemetry flowing" : "telemetry absent");
     std::printf("tick time: median %.3f ms, 99th percentile %.3f ms, max %.3f ms (budget 25 ms)\n", at(0.5),
                 at(0.99), at(1.0));
     std::printf("station CPU: %.1f%% of one core\n", 100.0 * cpu / elapsed);
-    dlg.dataLink()->toggle(0, 0, nullptr);
+    if (dlg.dataLink()->is_open())
+        dlg.dataLink()->toggle(0, 0, nullptr);
     aircraft.terminate();
     aircraft.waitForFinished(3000);
     return 0;

@@ -80,10 +80,11 @@ QImage buttonLook(QColor top, QColor bottom, QColor rim, bool glow)
     p.setPen(QPen(rim, 10));
     p.setBrush(body);
     p.drawRoundedRect(plate, 70, 70);
-    // The gloss: a soft white band over the upper half.
+    // The gloss: a faint white band over the upper part, too faint to wash
+    // out a caption.
     QLinearGradient gloss(0, plate.top(), 0, plate.center().y());
-    gloss.setColorAt(0, QColor(255, 255, 255, 150));
-    gloss.setColorAt(1, QColor(255, 255, 255, 20));
+    gloss.setColorAt(0, QColor(255, 255, 255, 60));
+    gloss.setColorAt(1, QColor(255, 255, 255, 0));
     p.setPen(Qt::NoPen);
     p.setBrush(gloss);
     p.drawRoundedRect(QRectF(plate.left() + 24, plate.top() + 14, plate.width() - 48, plate.height() * 0.42), 56, 56);
@@ -319,11 +320,14 @@ int main(int argc, char **argv)
         return 1;
     auto image = [&res](int id) { return res.filePath(QStringLiteral("images/%1.png").arg(id)); };
     bool ok = save(programIcon(64), image(128));
-    ok = ok && save(buttonLook(QColor(0x3A, 0x7C, 0xE0), QColor(0x0C, 0x2E, 0x78), QColor(0x06, 0x14, 0x38), false), image(151));
-    // Lit: a deep teal that the cyan caption still reads on.
-    ok = ok && save(buttonLook(QColor(0x1C, 0x9C, 0xB8), QColor(0x00, 0x48, 0x64), QColor(0x00, 0xC0, 0xF0), false), image(148));
-    ok = ok && save(buttonLook(QColor(0x8C, 0xBC, 0xFF), QColor(0x34, 0x6C, 0xD8), QColor(0x10, 0x30, 0x70), true), image(149));
-    ok = ok && save(buttonLook(QColor(0xFF, 0xE8, 0x60), QColor(0xC8, 0x94, 0x00), QColor(0x5C, 0x40, 0x00), false), image(163));
+    // Dark plates under light captions, so that a caption stands out at least
+    // 4.5 to 1 in every look; what tells the looks apart is the plate's hue
+    // and its rim: blue normal, teal with a bright cyan rim lit, lighter blue
+    // with a glow pressed, amber with a gold rim pending.
+    ok = ok && save(buttonLook(QColor(0x24, 0x4E, 0x9C), QColor(0x0A, 0x22, 0x5C), QColor(0x06, 0x14, 0x38), false), image(151));
+    ok = ok && save(buttonLook(QColor(0x0A, 0x5E, 0x74), QColor(0x00, 0x34, 0x46), QColor(0x00, 0xC0, 0xF0), false), image(148));
+    ok = ok && save(buttonLook(QColor(0x2A, 0x56, 0xA8), QColor(0x12, 0x34, 0x7C), QColor(0x10, 0x30, 0x70), true), image(149));
+    ok = ok && save(buttonLook(QColor(0x6E, 0x50, 0x00), QColor(0x3C, 0x2A, 0x00), QColor(0xFF, 0xC8, 0x00), false), image(163));
     ok = ok && save(horizon(), image(141));
     ok = ok && save(compassCard(), image(139));
     ok = ok && save(targetMarker(true), image(156));

@@ -63,13 +63,13 @@ TEST(Shell, StartUpLaysOutTheScreen)
         int id;
         const char *caption;
         int x;
-    } buttons[] = {{1006, "Open", 0}, {1007, "ShowTools", 58}, {1008, "Language", 117}, {1009, "Sound SW", 175}};
+    } buttons[] = {{1006, "Open", 0}, {1007, "ShowTools", 79}, {1008, "Language", 159}, {1009, "Sound SW", 238}};
     for (const Button &b : buttons) {
         QPushButton *button = dlg.findChild<QPushButton *>(QString::number(b.id));
         ASSERT_NE(button, nullptr) << b.id;
         EXPECT_EQ(button, dlg.topButton(b.id));
         EXPECT_EQ(button->text(), b.caption);
-        EXPECT_EQ(button->geometry(), QRect(b.x, 0, 57, 21)) << b.id;
+        EXPECT_EQ(button->geometry(), QRect(b.x, 0, 78, 21)) << b.id;
     }
     ASSERT_NE(dlg.renderContext(), nullptr);
     EXPECT_GE(dlg.renderContext()->backBuffer.width(), 1024);

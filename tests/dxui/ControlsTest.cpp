@@ -20,9 +20,10 @@ QColor centreOf(QWidget &w)
     return shot.pixelColor(shot.width() / 2, shot.height() * 3 / 4); // below the caption and the gloss
 }
 
-bool isBlue(QColor c) { return c.blue() > 120 && c.blue() > c.red() + 60 && c.green() < 140; }
-bool isTeal(QColor c) { return c.green() > 75 && c.blue() > 90 && c.red() < 40 && c.blue() < 140; }
-bool isYellow(QColor c) { return c.red() > 180 && c.green() > 130 && c.blue() < 80; }
+// The plates are dark, under light captions; their hues tell them apart.
+bool isBlue(QColor c) { return c.blue() > 80 && c.blue() > c.red() + 50 && c.green() < c.blue() - 30; }
+bool isTeal(QColor c) { return c.green() > 45 && c.blue() > 55 && c.red() < 30 && c.blue() < c.green() + 40; }
+bool isYellow(QColor c) { return c.red() > 60 && c.green() > 40 && c.red() > c.green() && c.blue() < 20; }
 
 // Stands in as the main window while it lives, keeping the operator
 // commands (control, page) posted to it.

@@ -40,9 +40,11 @@ struct TopButton {
     int x;
 };
 
-// Open, ShowTools, Language, Sound: 38 x 13 units each along the top edge.
+// Open, ShowTools, Language, Sound: 52 x 13 units each along the top edge,
+// wide enough for their captions in either language, short of the strip.
+constexpr int TOP_BUTTON_WIDTH = 52;
 constexpr TopButton TOP_BUTTONS[] = {
-    {1006, "Open", 0}, {1007, "ShowTools", 39}, {1008, "Language", 78}, {1009, "Sound SW", 117}};
+    {1006, "Open", 0}, {1007, "ShowTools", 53}, {1008, "Language", 106}, {1009, "Sound SW", 159}};
 
 } // namespace
 
@@ -62,7 +64,7 @@ CMapDlg::CMapDlg(QWidget *parent)
         const TopButton &entry = TOP_BUTTONS[i];
         auto *button = new CButtonDx(this, entry.id);
         button->setText(QString::fromLatin1(entry.caption));
-        button->setGeometry(duX(entry.x), 0, duX(38), duY(13));
+        button->setGeometry(duX(entry.x), 0, duX(TOP_BUTTON_WIDTH), duY(13));
         topButtons_[i] = button;
     }
     flightSurface_->raise();
@@ -251,7 +253,7 @@ void CMapDlg::initTopStrip()
     for (CButtonDx *button : topButtons_) {
         button->InitDx(dx_.get(), 0);
         button->SetOwnFont(font());
-        button->textColour = 0xF000C0F0;
+        button->textColour = 0xFFF4FAFF;
     }
 }
 

@@ -2,20 +2,42 @@
 
 #include "PortMap.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QEvent>
 #include <QKeyEvent>
+#include <QStyledItemDelegate>
 
 namespace {
 
 constexpr int DEVICE_ROLE = Qt::UserRole + 1;
+constexpr int LABEL_ROLE = Qt::UserRole + 2;
+
+// The open list says what each port reaches; the closed one, narrow on the
+// page, shows only the port's name.
+class LabelDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString label = index.data(LABEL_ROLE).toString();
+        if (!label.isEmpty())
+            option->text = label;
+    }
+};
 
 } // namespace
 
 PortList::PortList(QComboBox *combo) : QObject(combo), combo_(combo)
 {
-    if (combo)
-        combo->installEventFilter(this);
+    if (!combo)
+        return;
+    combo->installEventFilter(this);
+    combo->view()->setItemDelegate(new LabelDelegate(combo->view()));
+    combo->view()->setMinimumWidth(260);
 }
 
 void PortList::refresh(int keep, const QString &keepDevice)
@@ -25,16 +47,22 @@ void PortList::refresh(int keep, const QString &keepDevice)
     const QSignalBlocker quiet(combo_);
     combo_->clear();
     int selected = -1;
+    auto add = [this](const serial::PortChoice &choice) {
+        const int row = combo_->count();
+        combo_->addItem(QString::fromStdString(choice.name), choice.port);
+        combo_->setItemData(row, QString::fromStdString(choice.device), DEVICE_ROLE);
+        combo_->setItemData(row, QString::fromStdString(choice.label), LABEL_ROLE);
+        combo_->setItemData(row, QString::fromStdString(choice.label), Qt::ToolTipRole);
+    };
     for (const serial::PortChoice &choice : serial::availablePorts()) {
         if (choice.port != 0 ? choice.port == keep : keep == 0 && QString::fromStdString(choice.device) == keepDevice)
             selected = combo_->count();
-        combo_->addItem(QString::fromStdString(choice.label), choice.port);
-        combo_->setItemData(combo_->count() - 1, QString::fromStdString(choice.device), DEVICE_ROLE);
+        add(choice);
     }
     if (selected < 0 && keep >= serial::MIN_PORT && keep <= serial::MAX_PORT) {
         // The operator's port, though nothing answers to it now.
         selected = combo_->count();
-        combo_->addItem(QString::fromStdString(serial::portListLabel(keep)), keep);
+        add({keep, {}, "COM" + std::to_string(keep), serial::portListLabel(keep)});
     }
     combo_->setCurrentIndex(selected);
 }

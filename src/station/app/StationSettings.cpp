@@ -109,6 +109,8 @@ void CMapDlg::SwitchLanguage()
     table.refreshStatusFormats();
     for (int i = 0; i < CDlgTools::PAGES && i < tools_->tabs()->count(); ++i)
         tools_->tabs()->setTabText(i, table.text(84 + i));
+    if (auto *hide = tools_->findChild<QAbstractButton *>(QStringLiteral("1093"), Qt::FindDirectChildrenOnly))
+        hide->setText(table.text(TEXT_HIDE));
     // The two lists whose entries are words keep their positions.
     const std::pair<int, int> lists[] = {{1031, 89}, {1025, 93}};
     for (const auto &[id, first] : lists)

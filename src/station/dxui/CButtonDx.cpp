@@ -92,6 +92,11 @@ QString CButtonDx::caption(int kind)
     }
 }
 
+QFont CButtonDx::captionFont() const
+{
+    return ownFont_ ? ownFont_->font : looks_ ? looks_->font.font : font();
+}
+
 void CButtonDx::DrawButton()
 {
     if (!context_ || !context_->hasDevice())
@@ -134,7 +139,7 @@ void CButtonDx::DrawButton()
 
     if (!text().isEmpty()) {
         DxFont font = ownFont_ ? *ownFont_ : looks.font;
-        const std::uint32_t colour = acknowledged ? textColour : 0xF0FFFF00;
+        const std::uint32_t colour = acknowledged ? textColour : PENDING_TEXT;
         font.colour = (colour & 0x00FFFFFF) | (static_cast<std::uint32_t>(textAlpha) << 24);
         DrawTextDx(font, text(), context_, this, r);
     }

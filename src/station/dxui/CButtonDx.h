@@ -14,6 +14,8 @@ class CButtonDx : public QPushButton, public DxPresentable {
     Q_OBJECT
 public:
     enum DrawState { STATE_NORMAL = 0, STATE_LIT = 1, STATE_PRESSED = 2, STATE_DISABLED = 5 };
+    // The caption's colour while its command is pending.
+    static constexpr std::uint32_t PENDING_TEXT = 0xF0FFFF00;
 
     explicit CButtonDx(QWidget *parent = nullptr, int controlId = 0);
     ~CButtonDx() override;
@@ -41,6 +43,8 @@ public:
     QString unlitCaption, litCaption;
     std::uint32_t textColour = 0xFF00C0F0;
 
+    // The font its caption is drawn in.
+    QFont captionFont() const;
     // Redraws so far, for measuring and tests.
     int redrawCount() const { return redraws_; }
 

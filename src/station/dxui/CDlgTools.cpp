@@ -23,7 +23,8 @@
 
 namespace {
 
-constexpr std::uint32_t CAPTION_COLOUR = 0xF000C0F0;
+constexpr std::uint32_t CAPTION_COLOUR = 0xF000C0F0;   // labels, on the page picture
+constexpr std::uint32_t BUTTON_CAPTION = 0xFFF4FAFF;   // on the dark button plates
 constexpr unsigned GROUP_COLOUR = 0x00FFC000; // light blue, as 0x00BBGGRR
 
 QStringList replayIntervals()
@@ -148,7 +149,7 @@ void CDlgTools::buildPage(int index)
             auto *b = new CButtonDx(page, c.id);
             b->setText(caption);
             b->pageId = t.templateId;
-            b->textColour = CAPTION_COLOUR;
+            b->textColour = BUTTON_CAPTION;
             widget = b;
             break;
         }

@@ -24,6 +24,8 @@ public:
     std::uint32_t textColour = 0xFF00C0F0;
     bool forceRedraw = false;
     int redrawCount() const { return redraws_; }
+    // The font its text is drawn in.
+    QFont captionFont() const { return font_ ? font_->font : font(); }
 
 protected:
     void paintEvent(QPaintEvent *e) override;

@@ -5,6 +5,7 @@
 #include "DxContext.h"
 
 #include <QFrame>
+#include <QPaintEvent>
 #include <QPainter>
 
 class DxSurface : public QFrame, public DxPresentable {
@@ -18,11 +19,14 @@ public:
     }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *e) override
     {
+        // Only what changed, and black only where nothing was presented.
         QPainter painter(this);
-        painter.fillRect(rect(), Qt::black);
-        if (!frontImage.isNull())
-            painter.drawImage(0, 0, frontImage);
+        const QRect shown = e->rect() & frontImage.rect();
+        if (shown != e->rect())
+            painter.fillRect(e->rect(), Qt::black);
+        if (!shown.isEmpty())
+            painter.drawImage(shown.topLeft(), frontImage, shown);
     }
 };

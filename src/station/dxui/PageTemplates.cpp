@@ -128,8 +128,9 @@ PageTemplate param1Page()
             page.controls.push_back({C::EDIT, g.edits[i], 58 + 24 * i, g.y, 21, 14, ""});
         page.controls.push_back({C::BUTTON, g.set, 135, g.y, 28, 14, "Set"});
     }
-    page.controls.push_back({C::BUTTON, 1043, 7, 287, 32, 14, "Read"});
-    page.controls.push_back({C::BUTTON, 1072, 48, 287, 32, 14, "Save"});
+    // Below the gains' frame, not over its edge.
+    page.controls.push_back({C::BUTTON, 1043, 7, 291, 32, 14, "Read"});
+    page.controls.push_back({C::BUTTON, 1072, 48, 291, 32, 14, "Save"});
     return page;
 }
 
@@ -158,7 +159,7 @@ PageTemplate param2Page()
         {C::BUTTON, 1029, 34, 101, 45, 15, "RC Rate"},
         {C::COMBO, 1027, 90, 101, 45, 120, ""},
         {C::BUTTON, 1030, 34, 120, 45, 15, "Inst Setting"},
-        {C::COMBO, 1031, 90, 120, 45, 80, ""},
+        {C::COMBO, 1031, 90, 120, 70, 80, ""}, // wide enough for "ArrowRight"
         {C::GROUP, 1095, 3, 143, 164, 46, "Mix Control"},
         {C::COMBO, 1025, 21, 154, 125, 80, ""},
         {C::BUTTON, 1046, 15, 173, 48, 11, "Read"},
@@ -175,7 +176,7 @@ PageTemplate param2Page()
 PageTemplate routePage()
 {
     auto button = [](int id, int column, int y, const char *caption) {
-        static const int xs[3] = {7, 62, 117};
+        static const int xs[3] = {7, 61, 115}; // the right column inside the frame
         return C {C::BUTTON, id, xs[column], y, 50, 14, caption};
     };
     return {151, 162, "Route1", {

@@ -113,6 +113,12 @@ void StatusPanel::DrawStatusPanel(DxContext *context, QWidget *panel, const Tele
     c.width = panel->width();
     if (panelValid_ && c == panel_)
         return;
+    const auto now = std::chrono::steady_clock::now();
+    const bool onlyNumbers = panelValid_ && c.modes == panel_.modes && c.stale == panel_.stale &&
+                             c.language == panel_.language && c.bottom == panel_.bottom && c.width == panel_.width;
+    if (onlyNumbers && now - panelDrawnAt_ < std::chrono::milliseconds(READOUT_INTERVAL_MS))
+        return;
+    panelDrawnAt_ = now;
     const int bottom = c.bottom;
     // Old values stay readable but plainly old: grey, without the mode colours.
     constexpr std::uint32_t STALE = 0xFF707880;

@@ -8,6 +8,7 @@
 #include "TelemetryState.h"
 
 #include <array>
+#include <chrono>
 
 struct StripValues {
     bool haveScale = false;
@@ -25,9 +26,13 @@ public:
 
     // Draws the panel in the back buffer and presents it into `panel`
     // (control 1004; its visible part starts at y = 216), when what it
-    // shows differs from what it showed. A stale link dims the readouts.
+    // shows differs from what it showed. A change of mode, of the link's
+    // state or of language shows at once; numbers that only moved are
+    // drawn at most every READOUT_INTERVAL_MS, as often as an eye reads
+    // them. A stale link dims the readouts.
     void DrawStatusPanel(DxContext *context, QWidget *panel, const TelemetryState &state,
                          const LinkHealth &link = {});
+    static constexpr int READOUT_INTERVAL_MS = 200;
     // Draws the strip over the top of `window` from x = 318, 24 pixels high,
     // when its texts differ from those it shows (or `force`).
     void DrawStatusStrip(DxContext *context, QWidget *window, const DxTexture &background,
@@ -65,6 +70,7 @@ private:
     Content compose(const TelemetryState &s, const LinkHealth &link) const;
 
     Content panel_;
+    std::chrono::steady_clock::time_point panelDrawnAt_ {};
     Strip strip_;
     bool panelValid_ = false, stripValid_ = false;
 };

@@ -131,7 +131,7 @@ std::vector<PortChoice> availablePorts(const std::string &devFolder, const std::
             continue;
         const std::string target = portDeviceTarget(n);
         const std::string named = linkTarget(portsFolder() + "/COM" + std::to_string(n));
-        ports.push_back({n, target.empty() ? named : target, portListLabel(n)});
+        ports.push_back({n, target.empty() ? named : target, "COM" + std::to_string(n), portListLabel(n)});
         numbered.insert(n);
         if (!target.empty())
             linked.insert(target);
@@ -141,7 +141,7 @@ std::vector<PortChoice> availablePorts(const std::string &devFolder, const std::
         if (!uartPresent(sysTty, k) || n > MAX_PORT || numbered.count(n))
             continue;
         const std::string device = devFolder + "/ttyS" + std::to_string(k);
-        ports.push_back({n, device, "COM" + std::to_string(n) + " (" + device + ")"});
+        ports.push_back({n, device, "COM" + std::to_string(n), "COM" + std::to_string(n) + " (" + device + ")"});
         numbered.insert(n);
     }
     for (const char *kind : {"ttyUSB", "ttyACM"})
@@ -150,7 +150,8 @@ std::vector<PortChoice> availablePorts(const std::string &devFolder, const std::
             char resolved[PATH_MAX];
             if (!realpath(device.c_str(), resolved) || linked.count(resolved))
                 continue;
-            ports.push_back({0, device, std::string(kind) + std::to_string(k) + " (" + device + ")"});
+            const std::string name = kind + std::to_string(k);
+            ports.push_back({0, device, name, name + " (" + device + ")"});
         }
     return ports;
 }

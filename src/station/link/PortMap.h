@@ -34,7 +34,8 @@ bool terminalInUse(const std::string &device);
 struct PortChoice {
     int port = 0;       // the COM number; 0 for a device that has none yet
     std::string device; // the device it opens (for a link, what the link names)
-    std::string label;  // what the operator reads
+    std::string name;   // "COM3", or the device's own name ("ttyUSB0")
+    std::string label;  // the name and what it reaches, as the list shows it
 };
 // The ports that exist, in this order: the links in the ports folder (by
 // number, a link whose target is missing included and marked so), then the
