@@ -14,6 +14,7 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -81,11 +82,21 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
 
+    // A place of a places layer: "name,longitude,latitude[,population]".
+    struct Place {
+        QString name;
+        QPointF at;
+        std::int64_t population = 0; // 0 when the file does not say
+    };
+    // Reads a places file, the most populous first (in file order where
+    // the population is the same or not given).
+    static bool readPlaces(const QString &path, std::vector<Place> &places, QString &error);
+
 private:
     struct LoadedLayer {
         GeosetLayer layer;
         VectorData vectors;
-        std::vector<std::pair<QString, QPointF>> places;
+        std::vector<Place> places;
         mutable std::vector<QStaticText> names; // laid out once, when first shown
         mutable std::vector<int> nameWidths;    // pixels, measured when first shown
         std::unique_ptr<RasterLayer> raster; // drawn by the map engine
@@ -96,6 +107,12 @@ private:
     // The geoset's own layers for the present view, drawn once and kept
     // until the view or the map changes; overlays go over it each paint.
     void drawBase(QPainter &p) const;
+    // Chooses the place names the present view shows: the most populous
+    // first, each clear of those already chosen.
+    void layOutNames(const QFontMetrics &metrics);
+    // Which of the chosen names an overlay symbol or label would cover.
+    std::vector<bool> coveredNames(const QFontMetrics &metrics) const;
+    void drawNames(QPainter &p) const;
     void viewMoved();
     void finishTool(QPointF from, QPointF to);
     int currentKind() const;
@@ -110,7 +127,18 @@ private:
     bool dragging_ = false;
     QPointF pressAt_, lastAt_;
     int polylineCount_ = 0;
-    QImage base_;
+    QImage base_;     // the geography of the present view
+    QImage backdrop_; // the geography with the names that are clear to show
+    struct PlacedName {
+        QRect box;
+        QPointF pixel;
+        const LoadedLayer *layer;
+        std::size_t index;
+    };
+    std::vector<PlacedName> names_;
+    std::vector<std::vector<int>> nameCells_; // names_ by grid cell of the window
+    std::vector<bool> covered_;
+    bool backdropValid_ = false;
     mutable std::map<std::tuple<int, int, QRgb>, QImage> symbols_;
     bool baseValid_ = false;
 };

@@ -303,7 +303,7 @@ TEST(DefaultMap, OpensWithRealGeography)
         return n;
     };
     const QColor land(0x4e, 0x5b, 0x3c), sea(0x1e, 0x3a, 0x5a);
-    EXPECT_GT(share(110.5, 25.9, land), 150); // north of Guilin, inland
+    EXPECT_GT(share(110.5, 25.9, land), 120); // north of Guilin, inland
     EXPECT_GT(share(113.0, 20.6, sea), 150);  // the Gulf off Leizhou, at sea
     EXPECT_EQ(share(113.0, 20.6, land), 0);
 }
