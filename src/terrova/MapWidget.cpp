@@ -214,8 +214,9 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
     geoset_ = std::move(geoset);
     layers_ = std::move(layers);
     overlays_.clear();
-    view_.setCentre(geoset_.centreLongitude, geoset_.centreLatitude);
+    view_.setWindow(size());
     view_.setScale(geoset_.scale);
+    view_.setCentre(geoset_.centreLongitude, geoset_.centreLatitude);
     viewMoved();
     return true;
 }
@@ -279,17 +280,19 @@ void MapWidget::drawBase(QPainter &p) const
                 break;
             case GeosetLayer::VECTOR: {
                 const QRectF cut = margin.translated(-shift, 0);
-                const QPainterPath areas = l.vectors.visiblePath(cut, copy, true);
-                const QPainterPath lines = l.vectors.visiblePath(cut, copy, false);
+                const QColor fill = l.layer.fill.isValid() ? l.layer.fill : LAND;
                 p.save();
                 p.setRenderHint(QPainter::Antialiasing);
-                p.setPen(QPen(l.layer.line.isValid() ? l.layer.line : COAST, 1.0));
-                p.setBrush(l.layer.fill.isValid() ? QBrush(l.layer.fill) : QBrush(LAND));
-                if (!areas.isEmpty())
+                if (fill.alpha() > 0) {
+                    const QPainterPath areas = l.vectors.visiblePath(cut, copy, VectorData::AREAS);
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(fill);
                     p.drawPath(areas);
+                }
+                p.setPen(QPen(l.layer.line.isValid() ? l.layer.line : COAST, 1.0));
                 p.setBrush(Qt::NoBrush);
-                if (!lines.isEmpty())
-                    p.drawPath(lines);
+                p.drawPath(l.vectors.visiblePath(cut, copy, VectorData::EDGES));
+                p.drawPath(l.vectors.visiblePath(cut, copy, VectorData::LINES));
                 p.restore();
                 break;
             }

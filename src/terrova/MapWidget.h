@@ -65,6 +65,16 @@ public:
     // Redraws overlay changes made since the last call (after a batch).
     void refreshOverlays();
 
+    // A place of a places layer: "name,longitude,latitude[,population]".
+    struct Place {
+        QString name;
+        QPointF at;
+        std::int64_t population = 0; // 0 when the file does not say
+    };
+    // Reads a places file, the most populous first (in file order where
+    // the population is the same or not given).
+    static bool readPlaces(const QString &path, std::vector<Place> &places, QString &error);
+
 signals:
     void mouseMoved(double longitude, double latitude);
     void mouseReleased(Qt::MouseButton button, double longitude, double latitude);
@@ -81,16 +91,6 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
     void mouseDoubleClickEvent(QMouseEvent *e) override;
     void wheelEvent(QWheelEvent *e) override;
-
-    // A place of a places layer: "name,longitude,latitude[,population]".
-    struct Place {
-        QString name;
-        QPointF at;
-        std::int64_t population = 0; // 0 when the file does not say
-    };
-    // Reads a places file, the most populous first (in file order where
-    // the population is the same or not given).
-    static bool readPlaces(const QString &path, std::vector<Place> &places, QString &error);
 
 private:
     struct LoadedLayer {

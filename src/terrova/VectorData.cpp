@@ -558,10 +558,15 @@ void VectorData::positions(const Piece &piece, std::vector<QPointF> &out) const
     }
 }
 
-QPainterPath VectorData::visiblePath(const QRectF &view, const QTransform &toScreen, bool closedPieces) const
+QPainterPath VectorData::visiblePath(const QRectF &view, const QTransform &toScreen, Draw what) const
 {
     QPainterPath path;
     path.setFillRule(Qt::OddEvenFill);
+    const bool closedPieces = what != LINES;
+    // An edge along the antimeridian or a pole is where a ring was cut.
+    auto cutEdge = [](const QPointF &a, const QPointF &b) {
+        return (a.x() == b.x() && std::abs(a.x()) == 180) || (a.y() == b.y() && std::abs(a.y()) == 90);
+    };
     Ring ring;
     for (const Piece &piece : pieces) {
         // (QRectF::intersects says no for a flat rectangle, a straight line's bounds.)
@@ -574,6 +579,21 @@ QPainterPath VectorData::visiblePath(const QRectF &view, const QTransform &toScr
             ring = clipRing(ring, view);
         if (ring.size() < 2)
             continue;
+        if (what == EDGES) {
+            ring.push_back(ring.front());
+            bool open = false;
+            for (std::size_t i = 1; i < ring.size(); ++i) {
+                if (cutEdge(ring[i - 1], ring[i])) {
+                    open = false;
+                    continue;
+                }
+                if (!open)
+                    path.moveTo(toScreen.map(ring[i - 1]));
+                path.lineTo(toScreen.map(ring[i]));
+                open = true;
+            }
+            continue;
+        }
         path.moveTo(toScreen.map(ring[0]));
         for (std::size_t i = 1; i < ring.size(); ++i)
             path.lineTo(toScreen.map(ring[i]));

@@ -35,10 +35,14 @@ struct VectorData {
 
     // The positions of one piece.
     void positions(const Piece &piece, std::vector<QPointF> &out) const;
+    // What of the pieces a path is made of: the rings as areas to fill,
+    // their edges to outline (without the cuts made at the antimeridian and
+    // along the poles, which are no coast), or the lines.
+    enum Draw { AREAS, EDGES, LINES };
     // The pieces within `view` (x longitude, y latitude) as a path through
     // `toScreen`; rings are clipped to `view`, whose edges should lie
     // outside what is shown so that the cut does not show.
-    QPainterPath visiblePath(const QRectF &view, const QTransform &toScreen, bool closedPieces) const;
+    QPainterPath visiblePath(const QRectF &view, const QTransform &toScreen, Draw what) const;
 };
 
 // Reads every object of the file; false with `error` when it is not a

@@ -24,7 +24,8 @@ namespace {
 // Everything a layer holds, as areas or as lines, in degrees.
 QPainterPath whole(const VectorData &data, bool areas)
 {
-    return data.visiblePath(QRectF(QPointF(-1000, -1000), QPointF(1000, 1000)), QTransform(), areas);
+    return data.visiblePath(QRectF(QPointF(-1000, -1000), QPointF(1000, 1000)), QTransform(),
+                            areas ? VectorData::AREAS : VectorData::LINES);
 }
 
 TEST(MapView, PixelsAndDegreesRoundTrip)
@@ -280,14 +281,14 @@ TEST(VectorData, ViewsTakeOnlyWhatTheyShow)
     const QTransform doubled = QTransform::fromScale(2, 2);
     // A view over the left half: the square is cut at x = 3, the hole stays,
     // the far triangle is left out.
-    const QPainterPath areas = data.visiblePath(QRectF(-1, -1, 4, 6), doubled, true);
+    const QPainterPath areas = data.visiblePath(QRectF(-1, -1, 4, 6), doubled, VectorData::AREAS);
     EXPECT_EQ(areas.boundingRect(), QRectF(0, 0, 6, 8));
     EXPECT_TRUE(areas.contains(QPointF(5, 5)));
     EXPECT_FALSE(areas.contains(QPointF(3, 3))); // the hole, doubled
     // Lines are taken whole when they cross the view, and never as areas.
-    EXPECT_EQ(data.visiblePath(QRectF(-1, -1, 4, 6), doubled, false).boundingRect(), QRectF(-10, 4, 20, 0));
-    EXPECT_TRUE(data.visiblePath(QRectF(20, 20, 1, 1), doubled, true).isEmpty());
-    EXPECT_EQ(data.visiblePath(QRectF(9, 9, 5, 5), QTransform(), true).boundingRect(), QRectF(10, 10, 1, 1));
+    EXPECT_EQ(data.visiblePath(QRectF(-1, -1, 4, 6), doubled, VectorData::LINES).boundingRect(), QRectF(-10, 4, 20, 0));
+    EXPECT_TRUE(data.visiblePath(QRectF(20, 20, 1, 1), doubled, VectorData::AREAS).isEmpty());
+    EXPECT_EQ(data.visiblePath(QRectF(9, 9, 5, 5), QTransform(), VectorData::AREAS).boundingRect(), QRectF(10, 10, 1, 1));
 }
 
 TEST(VectorData, DamagedFilesAreRefused)
@@ -368,6 +369,16 @@ TEST(VectorData, ShapesOverTheAntimeridianAreCutThere)
         EXPECT_TRUE(areas.contains(QPointF(longitude, -85))) << longitude;
         EXPECT_FALSE(areas.contains(QPointF(longitude, -60))) << longitude;
     }
+    // The island's outline has no edge along the antimeridian, nor
+    // Antarctica's along the pole.
+    const QPainterPath edges = data.visiblePath(QRectF(QPointF(-1000, -1000), QPointF(1000, 1000)), QTransform(),
+                                                VectorData::EDGES);
+    for (int i = 1; i < edges.elementCount(); ++i) {
+        const QPainterPath::Element a = edges.elementAt(i - 1), b = edges.elementAt(i);
+        if (b.isLineTo())
+            EXPECT_FALSE((a.x == b.x && std::abs(a.x) == 180) || (a.y == b.y && b.y == -90)) << a.x << " " << a.y;
+    }
+    EXPECT_TRUE(edges.intersects(QRectF(QPointF(178, -18), QPointF(179.5, -16.8)))); // its southern coast
     // The line becomes two, each ending at the antimeridian.
     const QPainterPath lines = whole(data, false);
     EXPECT_EQ(lines.boundingRect(), QRectF(QPointF(-180, 60), QPointF(180, 62)));
