@@ -25,7 +25,7 @@ const QColor COAST(0xB8, 0xC4, 0x9A);
 
 // Room kept free about each place name, in pixels, so that names do not
 // crowd into a wall of text.
-constexpr int NAME_GAP_X = 14, NAME_GAP_Y = 6;
+constexpr int NAME_GAP_X = 40, NAME_GAP_Y = 26;
 constexpr int CELL = 64; // grid cells that place names are filed under
 
 // The copies of the world that a view meets, as eastward shifts in degrees:
@@ -41,16 +41,15 @@ std::vector<double> worldShifts(const QRectF &visible)
 }
 
 // Where an overlay feature stands on the window: its symbol and label.
-void footprints(const MapFeature &f, QPointF at, const QFontMetrics &metrics, QRect out[2], int &n)
+void footprints(const MapFeature &f, QPointF at, int labelWidth, const QFontMetrics &metrics, QRect out[2], int &n)
 {
     n = 0;
     if (f.kind == MapFeature::SYMBOL) {
         out[n++] = QRect(at.toPoint() - QPoint(11, 11), QSize(22, 22));
         if (!f.label.isEmpty())
-            out[n++] = QRectF(at + QPointF(11, -8), QSizeF(metrics.horizontalAdvance(f.label) + 6, 16)).toAlignedRect();
+            out[n++] = QRectF(at + QPointF(11, -8), QSizeF(labelWidth + 6, 16)).toAlignedRect();
     } else if (f.kind == MapFeature::TEXT) {
-        out[n++] = QRect(at.toPoint() - QPoint(0, metrics.ascent()),
-                         QSize(metrics.horizontalAdvance(f.label), metrics.height()));
+        out[n++] = QRect(at.toPoint() - QPoint(0, metrics.ascent()), QSize(labelWidth, metrics.height()));
     }
 }
 
@@ -365,7 +364,8 @@ std::vector<bool> MapWidget::coveredNames(const QFontMetrics &metrics) const
         for (const MapFeature &f : layer->features()) {
             if (f.kind == MapFeature::LINE)
                 continue;
-            footprints(f, view_.toPixel(f.a.x(), f.a.y()), metrics, marks, n);
+            const int labelWidth = f.label.isEmpty() ? 0 : this->labelWidth(f.label, metrics);
+            footprints(f, view_.toPixel(f.a.x(), f.a.y()), labelWidth, metrics, marks, n);
             for (int m = 0; m < n; ++m) {
                 const QRect &r = marks[m];
                 if (!r.intersects(rect()))
@@ -379,6 +379,18 @@ std::vector<bool> MapWidget::coveredNames(const QFontMetrics &metrics) const
         }
     }
     return covered;
+}
+
+int MapWidget::labelWidth(const QString &label, const QFontMetrics &metrics) const
+{
+    // Waypoint labels are measured at every repaint: shaping each is dear.
+    auto it = labelWidths_.find(label);
+    if (it == labelWidths_.end()) {
+        if (labelWidths_.size() > 4096)
+            labelWidths_.clear();
+        it = labelWidths_.insert(label, metrics.horizontalAdvance(label));
+    }
+    return it.value();
 }
 
 void MapWidget::drawNames(QPainter &p) const
@@ -480,7 +492,7 @@ void MapWidget::drawOverlay(QPainter &p, const FeatureLayer &layer) const
         const QImage &sprite = symbolImage(f.symbol, f.rotation, f.colour);
         p.drawImage(at - QPointF(sprite.width() / 2, sprite.height() / 2), sprite);
         if (!f.label.isEmpty()) {
-            const QRectF box = QRectF(at + QPointF(11, -8), QSizeF(p.fontMetrics().horizontalAdvance(f.label) + 6, 16));
+            const QRectF box = QRectF(at + QPointF(11, -8), QSizeF(labelWidth(f.label, p.fontMetrics()) + 6, 16));
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0xFF, 0xFF, 0xE1, 220));
             p.drawRect(box);
@@ -521,6 +533,7 @@ void MapWidget::changeEvent(QEvent *e)
     // Place names are measured in the widget's font.
     for (LoadedLayer &l : layers_)
         std::fill(l.nameWidths.begin(), l.nameWidths.end(), -1);
+    labelWidths_.clear();
     viewMoved();
 }
 

@@ -10,6 +10,7 @@
 #include "MapView.h"
 #include "VectorData.h"
 
+#include <QHash>
 #include <QImage>
 #include <QStaticText>
 #include <QWidget>
@@ -113,6 +114,8 @@ private:
     // Which of the chosen names an overlay symbol or label would cover.
     std::vector<bool> coveredNames(const QFontMetrics &metrics) const;
     void drawNames(QPainter &p) const;
+    // The width of an overlay label in the widget's font, measured once.
+    int labelWidth(const QString &label, const QFontMetrics &metrics) const;
     void viewMoved();
     void finishTool(QPointF from, QPointF to);
     int currentKind() const;
@@ -140,6 +143,7 @@ private:
     std::vector<bool> covered_;
     bool backdropValid_ = false;
     mutable std::map<std::tuple<int, int, QRgb>, QImage> symbols_;
+    mutable QHash<QString, int> labelWidths_;
     bool baseValid_ = false;
 };
 
