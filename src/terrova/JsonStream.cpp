@@ -111,25 +111,19 @@ JsonStream::Kind JsonStream::peek()
     }
 }
 
-bool JsonStream::enterObject()
+bool JsonStream::enter(char open)
 {
     if (first_.size() >= MAX_DEPTH)
         return fail(QStringLiteral("nested more than %1 deep").arg(MAX_DEPTH));
-    if (!expect('{'))
+    if (!expect(open))
         return false;
     first_.push_back(true);
     return true;
 }
 
-bool JsonStream::enterArray()
-{
-    if (first_.size() >= MAX_DEPTH)
-        return fail(QStringLiteral("nested more than %1 deep").arg(MAX_DEPTH));
-    if (!expect('['))
-        return false;
-    first_.push_back(true);
-    return true;
-}
+bool JsonStream::enterObject() { return enter('{'); }
+
+bool JsonStream::enterArray() { return enter('['); }
 
 bool JsonStream::nextItem(char close)
 {

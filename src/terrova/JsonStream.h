@@ -54,6 +54,7 @@ private:
     int takeChar();
     bool expect(char c);
     bool refill();
+    bool enter(char open);
     bool nextItem(char close);
 
     Source source_;

@@ -163,10 +163,12 @@ public:
         QByteArray key;
         mark(root);
         in_.enterObject();
+        // A document may itself be a geometry; "arcs" at its top are a
+        // topology's.
         while (in_.nextKey(key)) {
-            if (key == "type")
-                in_.readString(root.type);
-            else if (key == "transform")
+            if (geometryKey(key, root, false))
+                continue;
+            if (key == "transform")
                 readTransform();
             else if (key == "arcs")
                 readTopologyArcs();
@@ -176,10 +178,6 @@ public:
                 readFeatures();
             else if (key == "geometry")
                 readGeometry(false);
-            else if (key == "geometries")
-                readGeometries(false);
-            else if (key == "coordinates")
-                readNested(false, root);
             else
                 in_.skipValue();
         }
@@ -326,20 +324,27 @@ private:
         QByteArray key;
         mark(g);
         in_.enterObject();
-        while (in_.nextKey(key)) {
-            if (key == "type")
-                in_.readString(g.type);
-            else if (key == "coordinates")
-                readNested(false, g);
-            else if (key == "arcs" && topology)
-                readNested(true, g);
-            else if (key == "geometries")
-                readGeometries(topology);
-            else
+        while (in_.nextKey(key))
+            if (!geometryKey(key, g, topology))
                 in_.skipValue();
-        }
         if (!in_.failed())
             finish(g, topology);
+    }
+
+    // Reads the value of one of a geometry's own keys; false for any other.
+    bool geometryKey(const QByteArray &key, Geometry &g, bool topology)
+    {
+        if (key == "type")
+            in_.readString(g.type);
+        else if (key == "coordinates")
+            readNested(false, g);
+        else if (key == "arcs" && topology)
+            readNested(true, g);
+        else if (key == "geometries")
+            readGeometries(topology);
+        else
+            return false;
+        return true;
     }
 
     void mark(Geometry &g) const

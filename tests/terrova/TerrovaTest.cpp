@@ -375,8 +375,8 @@ TEST(VectorData, ShapesOverTheAntimeridianAreCutThere)
                                                 VectorData::EDGES);
     for (int i = 1; i < edges.elementCount(); ++i) {
         const QPainterPath::Element a = edges.elementAt(i - 1), b = edges.elementAt(i);
-        if (b.isLineTo())
-            EXPECT_FALSE((a.x == b.x && std::abs(a.x) == 180) || (a.y == b.y && b.y == -90)) << a.x << " " << a.y;
+        const bool cut = (a.x == b.x && std::abs(a.x) == 180) || (a.y == b.y && b.y == -90);
+        EXPECT_FALSE(b.isLineTo() && cut) << a.x << " " << a.y;
     }
     EXPECT_TRUE(edges.intersects(QRectF(QPointF(178, -18), QPointF(179.5, -16.8)))); // its southern coast
     // The line becomes two, each ending at the antimeridian.
