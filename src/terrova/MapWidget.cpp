@@ -12,8 +12,6 @@
 #include <QPainterPath>
 #include <QTextStream>
 
-#include <charconv>
-
 #include <algorithm>
 #include <cmath>
 

@@ -68,7 +68,7 @@ void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double lo
                 leg = AddLine(4, TRACK_BLUE, 10, slot.longitude, slot.latitude, longitude, latitude);
             RemoveFeature(slot.symbolId);
             symbol = AddSymbol(53, GREEN, rotation, -1, -1000, longitude, latitude);
-            if (moved || leg > -1)
+            if (moved) // turning on the spot adds no point to the track
                 addToRing(TrackRing, trackIndex, leg);
         }
         lastFixAt_ = now;
