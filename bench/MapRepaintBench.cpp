@@ -4,19 +4,29 @@
 //   map_repaint_bench [repaints]
 // "full" redraws the geography too (after a pan or zoom); "overlays" is the
 // usual repaint, when only the features have changed.
+//   map_repaint_bench load [megabytes]
+// writes a quantised TopoJSON of about that size (100 by default) and reads
+// it as a vector layer, printing the time and the peak memory it took.
 #include "CTerrovaApp.h"
 #include "FeatureLayer.h"
 #include "MapWidget.h"
+#include "VectorData.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -31,12 +41,78 @@ void report(const char *what, std::vector<double> ms)
                 what, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), at + 1, ms.size(), first);
 }
 
+long peakKilobytes()
+{
+    rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
+long residentKilobytes()
+{
+    QFile status(QStringLiteral("/proc/self/statm"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    return status.readAll().split(' ').value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// A world of small islands, each one ring of its own arc of quantised steps.
+int loadBench(int megabytes)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("large.json"));
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly))
+            return 1;
+        constexpr int POINTS = 1000;
+        const long target = long(megabytes) * 1024 * 1024;
+        out.write(R"({"type":"Topology","transform":{"scale":[0.0001,0.0001],"translate":[-180,-80]},"arcs":[)");
+        int arcs = 0;
+        QByteArray arc;
+        while (out.size() < target) {
+            arc = arcs ? "," : "";
+            arc += QByteArray("[[") + QByteArray::number((arcs * 37) % 3500000) + "," +
+                   QByteArray::number((arcs * 11) % 1500000) + "]";
+            for (int i = 1; i < POINTS; ++i) {
+                const double t = i * 6.2831853 / POINTS;
+                arc += ",[" + QByteArray::number(int(std::round(-90 * std::sin(t)))) + "," +
+                       QByteArray::number(int(std::round(90 * std::cos(t)))) + "]";
+            }
+            arc += "]";
+            out.write(arc);
+            ++arcs;
+        }
+        out.write(R"(],"objects":{"land":{"type":"GeometryCollection","geometries":[)");
+        for (int i = 0; i < arcs; ++i)
+            out.write((i ? "," : "") + QByteArray(R"({"type":"Polygon","arcs":[[)") + QByteArray::number(i) + "]]}");
+        out.write("]}}}");
+        std::printf("a TopoJSON of %.1f MB: %d rings of %d points\n", out.size() / 1048576.0, arcs, POINTS);
+    }
+    const long before = residentKilobytes();
+    QElapsedTimer clock;
+    clock.start();
+    VectorData data;
+    QString error;
+    const bool ok = readVectorData(path, data, error);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    if (!ok) {
+        std::fprintf(stderr, "not read: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("read in %.2f s; peak memory %.0f MB (%.0f MB before reading), %.0f MB held after\n", seconds,
+                peakKilobytes() / 1024.0, before / 1024.0, residentKilobytes() / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "load") == 0)
+        return loadBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 100);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
     QDir::setCurrent(qEnvironmentVariableIsSet("MAPDIR") ? qEnvironmentVariable("MAPDIR") : QStringLiteral(CORVANE_DATA));
 

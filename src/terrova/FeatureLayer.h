@@ -41,6 +41,8 @@ public:
     const MapFeature *find(int id) const;
     // The features as they are now: a copy, safe to keep while the layer changes.
     std::vector<MapFeature> snapshot() const { return features_; }
+    // The features themselves, to look at now.
+    const std::vector<MapFeature> &features() const { return features_; }
     int count() const { return static_cast<int>(features_.size()); }
 
     // Changes between begin and end are announced once, at the end.

@@ -1,7 +1,8 @@
 #include "Geoset.h"
 
+#include "MapFile.h"
+
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QTextStream>
@@ -21,16 +22,14 @@ bool toNumber(const QString &text, double &value)
 
 bool readGeoset(const QString &path, Geoset &out, QString &error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("cannot open %1").arg(path);
+    QByteArray text;
+    if (!readMapFile(path, mapfiles::GEOSET, text, error))
         return false;
-    }
     const QDir folder = QFileInfo(path).absoluteDir();
     Geoset geoset;
     geoset.path = QFileInfo(path).absoluteFilePath();
     bool haveCentre = false;
-    QTextStream in(&file);
+    QTextStream in(&text);
     int number = 0;
     auto fail = [&](const QString &why) {
         error = QStringLiteral("%1 line %2: %3").arg(QFileInfo(path).fileName()).arg(number).arg(why);

@@ -3,6 +3,7 @@
 #include "GridLayer.h"
 
 #include "Geodesy.h"
+#include "MapFile.h"
 
 #include <QFile>
 #include <QInputDialog>
@@ -20,31 +21,34 @@ const QColor SEA(0x1E, 0x3A, 0x5A);
 const QColor LAND(0x5E, 0x6B, 0x4A);
 const QColor COAST(0xB8, 0xC4, 0x9A);
 
-// Places: one "name,longitude,latitude" a line.
-bool readPlaces(const QString &path, std::vector<std::pair<QString, QPointF>> &places, QString &error)
+// Room kept free about each place name, in pixels, so that names do not
+// crowd into a wall of text.
+constexpr int NAME_GAP_X = 40, NAME_GAP_Y = 26;
+constexpr int CELL = 64; // grid cells that place names are filed under
+
+// The copies of the world that a view meets, as eastward shifts in degrees:
+// east of 180 E the map goes on with 180 W.
+std::vector<double> worldShifts(const QRectF &visible)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Text)) {
-        error = QStringLiteral("cannot open %1").arg(path);
-        return false;
+    const int first = int(std::floor((visible.left() + 180) / 360));
+    const int last = std::min(first + 7, int(std::floor((visible.right() + 180) / 360)));
+    std::vector<double> shifts;
+    for (int k = first; k <= last; ++k)
+        shifts.push_back(360.0 * k);
+    return shifts;
+}
+
+// Where an overlay feature stands on the window: its symbol and label.
+void footprints(const MapFeature &f, QPointF at, int labelWidth, const QFontMetrics &metrics, QRect out[2], int &n)
+{
+    n = 0;
+    if (f.kind == MapFeature::SYMBOL) {
+        out[n++] = QRect(at.toPoint() - QPoint(11, 11), QSize(22, 22));
+        if (!f.label.isEmpty())
+            out[n++] = QRectF(at + QPointF(11, -8), QSizeF(labelWidth + 6, 16)).toAlignedRect();
+    } else if (f.kind == MapFeature::TEXT) {
+        out[n++] = QRect(at.toPoint() - QPoint(0, metrics.ascent()), QSize(labelWidth, metrics.height()));
     }
-    QTextStream in(&file);
-    int number = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine(1024).trimmed();
-        ++number;
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QStringList parts = line.split(',');
-        bool okX = false, okY = false;
-        const double x = parts.value(1).toDouble(&okX), y = parts.value(2).toDouble(&okY);
-        if (parts.size() != 3 || !okX || !okY || std::abs(x) > 180 || std::abs(y) > 90) {
-            error = QStringLiteral("%1 line %2: expected name,longitude,latitude").arg(path).arg(number);
-            return false;
-        }
-        places.emplace_back(parts[0].trimmed(), QPointF(x, y));
-    }
-    return true;
 }
 
 } // namespace
@@ -129,6 +133,35 @@ void drawMapSymbol(QPainter &p, int symbol, QPointF at, double rotation, const Q
     p.restore();
 }
 
+bool MapWidget::readPlaces(const QString &path, std::vector<Place> &places, QString &error)
+{
+    QByteArray text;
+    if (!readMapFile(path, mapfiles::PLACES, text, error))
+        return false;
+    QTextStream in(&text);
+    std::vector<Place> read;
+    int number = 0;
+    while (!in.atEnd()) {
+        const QString line = in.readLine(1024).trimmed();
+        ++number;
+        if (line.isEmpty() || line.startsWith('#'))
+            continue;
+        const QStringList parts = line.split(',');
+        bool okX = false, okY = false, okPopulation = true;
+        const double x = parts.value(1).toDouble(&okX), y = parts.value(2).toDouble(&okY);
+        const qlonglong population = parts.size() == 4 ? parts[3].trimmed().toLongLong(&okPopulation) : 0;
+        if ((parts.size() != 3 && parts.size() != 4) || !okX || !okY || !okPopulation || population < 0 ||
+            std::abs(x) > 180 || std::abs(y) > 90) {
+            error = QStringLiteral("%1 line %2: expected name,longitude,latitude[,population]").arg(path).arg(number);
+            return false;
+        }
+        read.push_back({parts[0].trimmed(), QPointF(x, y), population});
+    }
+    std::stable_sort(read.begin(), read.end(), [](const Place &a, const Place &b) { return a.population > b.population; });
+    places = std::move(read);
+    return true;
+}
+
 MapWidget::MapWidget(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
@@ -160,8 +193,14 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
         case GeosetLayer::RASTER:
             // Raster layers are drawn by the map engine's raster handlers,
             // loaded by their exported functions; the layer waits for them.
+            // What they will be given must be a file they can read.
+            if (!checkMapFile(layer.file, mapfiles::RASTER, error))
+                return false;
             break;
         case GeosetLayer::GRID:
+            // The engine opens the grid by name: refuse what would hang it.
+            if (!checkMapFile(layer.file, mapfiles::GRID, error))
+                return false;
             loaded.raster = std::make_unique<GridLayer>();
             if (!loaded.raster->open(layer.file, error))
                 return false;
@@ -172,8 +211,9 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
     geoset_ = std::move(geoset);
     layers_ = std::move(layers);
     overlays_.clear();
-    view_.setCentre(geoset_.centreLongitude, geoset_.centreLatitude);
+    view_.setWindow(size());
     view_.setScale(geoset_.scale);
+    view_.setCentre(geoset_.centreLongitude, geoset_.centreLatitude);
     viewMoved();
     return true;
 }
@@ -221,85 +261,155 @@ double MapWidget::mapDistance(double x1, double y1, double x2, double y2)
 void MapWidget::drawBase(QPainter &p) const
 {
     p.fillRect(rect(), SEA);
-    const double sx = view_.toPixel(1, 0).x() - view_.toPixel(0, 0).x();
-    const double sy = view_.toPixel(0, 1).y() - view_.toPixel(0, 0).y();
-    const QPointF origin = view_.toPixel(0, 0);
-    const QTransform toScreen(sx, 0, 0, sy, origin.x(), origin.y());
-    const QRectF visible = toScreen.inverted().mapRect(QRectF(rect()));
-    for (const LoadedLayer &l : layers_) {
-        switch (l.layer.kind) {
-        case GeosetLayer::RASTER:
-        case GeosetLayer::GRID:
-            if (l.raster) // an image waits for its raster handler
-                l.raster->draw(p, toScreen, visible, width(), height());
-            break;
-        case GeosetLayer::VECTOR: {
-            // Only what the view shows, cut a few pixels beyond its edges.
-            const QRectF margin = toScreen.inverted().mapRect(QRectF(rect()).adjusted(-4, -4, 4, 4));
-            const QPainterPath areas = l.vectors.visiblePath(margin, toScreen, true);
-            const QPainterPath lines = l.vectors.visiblePath(margin, toScreen, false);
-            p.save();
-            p.setRenderHint(QPainter::Antialiasing);
-            p.setPen(QPen(l.layer.line.isValid() ? l.layer.line : COAST, 1.0));
-            p.setBrush(l.layer.fill.isValid() ? QBrush(l.layer.fill) : QBrush(LAND));
-            if (!areas.isEmpty())
-                p.drawPath(areas);
-            p.setBrush(Qt::NoBrush);
-            if (!lines.isEmpty())
-                p.drawPath(lines);
-            p.restore();
-            break;
+    const QTransform toScreen = view_.transform();
+    const QTransform toMap = toScreen.inverted();
+    const QRectF visible = toMap.mapRect(QRectF(rect()));
+    // Vectors are cut a few pixels beyond the window's edges.
+    const QRectF margin = toMap.mapRect(QRectF(rect()).adjusted(-4, -4, 4, 4));
+    for (const double shift : worldShifts(visible)) {
+        const QTransform copy = QTransform::fromTranslate(shift, 0) * toScreen;
+        for (const LoadedLayer &l : layers_) {
+            switch (l.layer.kind) {
+            case GeosetLayer::RASTER:
+            case GeosetLayer::GRID:
+                if (l.raster) // an image waits for its raster handler
+                    l.raster->draw(p, copy, visible.translated(-shift, 0), width(), height());
+                break;
+            case GeosetLayer::VECTOR: {
+                const QRectF cut = margin.translated(-shift, 0);
+                const QColor fill = l.layer.fill.isValid() ? l.layer.fill : LAND;
+                p.save();
+                p.setRenderHint(QPainter::Antialiasing);
+                if (fill.alpha() > 0) {
+                    const QPainterPath areas = l.vectors.visiblePath(cut, copy, VectorData::AREAS);
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(fill);
+                    p.drawPath(areas);
+                }
+                p.setPen(QPen(l.layer.line.isValid() ? l.layer.line : COAST, 1.0));
+                p.setBrush(Qt::NoBrush);
+                p.drawPath(l.vectors.visiblePath(cut, copy, VectorData::EDGES));
+                p.drawPath(l.vectors.visiblePath(cut, copy, VectorData::LINES));
+                p.restore();
+                break;
+            }
+            case GeosetLayer::PLACES:
+                break; // named over the geography once the overlays are known
+            }
         }
-        case GeosetLayer::PLACES: {
-            // A place is named only where its dot and name clear every name
-            // already drawn, so zooming in shows more of them.
-            p.setRenderHint(QPainter::Antialiasing);
-            const QFontMetrics metrics = p.fontMetrics();
-            constexpr int CELL = 64;
-            const int columns = width() / CELL + 1;
-            std::vector<std::vector<QRect>> taken(std::size_t(columns * (height() / CELL + 1)));
-            auto cellsOf = [&](const QRect &r, auto &&visit) {
-                for (int cy = std::max(0, r.top() / CELL); cy <= std::min(height(), r.bottom()) / CELL; ++cy)
-                    for (int cx = std::max(0, r.left() / CELL); cx <= std::min(width(), r.right()) / CELL; ++cx)
-                        if (!visit(taken[std::size_t(cy * columns + cx)]))
-                            return false;
-                return true;
-            };
-            for (std::size_t i = 0; i < l.places.size(); ++i) {
-                const auto &[name, at] = l.places[i];
+    }
+}
+
+void MapWidget::layOutNames(const QFontMetrics &metrics)
+{
+    names_.clear();
+    const int columns = width() / CELL + 1, rows = height() / CELL + 1;
+    nameCells_.assign(std::size_t(columns * rows), {});
+    std::vector<std::vector<QRect>> taken(nameCells_.size());
+    auto cellsOf = [&](const QRect &r, auto &&visit) {
+        for (int cy = std::max(0, r.top() / CELL); cy <= std::min(rows - 1, std::max(0, r.bottom()) / CELL); ++cy)
+            for (int cx = std::max(0, r.left() / CELL); cx <= std::min(columns - 1, std::max(0, r.right()) / CELL); ++cx)
+                if (!visit(std::size_t(cy * columns + cx)))
+                    return false;
+        return true;
+    };
+    const QTransform toScreen = view_.transform();
+    const QRectF visible = toScreen.inverted().mapRect(QRectF(rect()));
+    const std::vector<double> shifts = worldShifts(visible);
+    for (const LoadedLayer &l : layers_) {
+        // Places come most populous first: the larger place wins the room.
+        for (std::size_t i = 0; i < l.places.size(); ++i) {
+            const Place &place = l.places[i];
+            for (const double shift : shifts) {
+                const QPointF at = place.at + QPointF(shift, 0);
                 if (!visible.contains(at))
                     continue;
                 const QPointF pixel = toScreen.map(at);
-                // Measuring a name shapes its text: once per name, not per repaint.
+                // Measuring a name shapes its text: once per name, not per view.
                 int &advance = l.nameWidths[i];
                 if (advance < 0)
-                    advance = metrics.horizontalAdvance(name);
-                const QRect box = QRect(pixel.toPoint() + QPoint(-3, -3 - metrics.ascent()),
-                                        QSize(advance + 9, metrics.height() + 3));
-                const bool clear = cellsOf(box, [&](const std::vector<QRect> &cell) {
-                    return std::none_of(cell.begin(), cell.end(), [&](const QRect &r) { return r.intersects(box); });
+                    advance = metrics.horizontalAdvance(place.name);
+                const QRect box(pixel.toPoint() + QPoint(-3, -3 - metrics.ascent()),
+                                QSize(advance + 9, metrics.height() + 3));
+                const QRect room = box.adjusted(-NAME_GAP_X, -NAME_GAP_Y, NAME_GAP_X, NAME_GAP_Y);
+                const bool clear = cellsOf(room, [&](std::size_t cell) {
+                    return std::none_of(taken[cell].begin(), taken[cell].end(),
+                                        [&](const QRect &r) { return r.intersects(room); });
                 });
                 if (!clear)
                     continue;
-                cellsOf(box, [&](std::vector<QRect> &cell) {
-                    cell.push_back(box);
+                const int index = int(names_.size());
+                names_.push_back({box, pixel, &l, i});
+                cellsOf(box, [&](std::size_t cell) {
+                    taken[cell].push_back(box);
+                    nameCells_[cell].push_back(index);
                     return true;
                 });
-                p.setPen(Qt::NoPen);
-                p.setBrush(QColor(0xF0, 0xE0, 0xA0));
-                p.drawEllipse(pixel, 2.5, 2.5);
-                p.setPen(QColor(0xF0, 0xF0, 0xE0));
-                QStaticText &text = l.names[i];
-                if (text.text().isEmpty()) {
-                    text.setText(name);
-                    text.setTextFormat(Qt::PlainText);
-                    text.setPerformanceHint(QStaticText::AggressiveCaching);
-                }
-                p.drawStaticText(pixel + QPointF(5, -3 - metrics.ascent()), text);
             }
-            break;
         }
+    }
+}
+
+std::vector<bool> MapWidget::coveredNames(const QFontMetrics &metrics) const
+{
+    std::vector<bool> covered(names_.size(), false);
+    if (names_.empty())
+        return covered;
+    const int columns = width() / CELL + 1, rows = height() / CELL + 1;
+    QRect marks[2];
+    int n = 0;
+    for (const auto &layer : overlays_) {
+        for (const MapFeature &f : layer->features()) {
+            if (f.kind == MapFeature::LINE)
+                continue;
+            const int labelWidth = f.label.isEmpty() ? 0 : this->labelWidth(f.label, metrics);
+            footprints(f, view_.toPixel(f.a.x(), f.a.y()), labelWidth, metrics, marks, n);
+            for (int m = 0; m < n; ++m) {
+                const QRect &r = marks[m];
+                if (!r.intersects(rect()))
+                    continue;
+                for (int cy = std::max(0, r.top() / CELL); cy <= std::min(rows - 1, r.bottom() / CELL); ++cy)
+                    for (int cx = std::max(0, r.left() / CELL); cx <= std::min(columns - 1, r.right() / CELL); ++cx)
+                        for (const int name : nameCells_[std::size_t(cy * columns + cx)])
+                            if (names_[std::size_t(name)].box.intersects(r))
+                                covered[std::size_t(name)] = true;
+            }
         }
+    }
+    return covered;
+}
+
+int MapWidget::labelWidth(const QString &label, const QFontMetrics &metrics) const
+{
+    // Waypoint labels are measured at every repaint: shaping each is dear.
+    auto it = labelWidths_.find(label);
+    if (it == labelWidths_.end()) {
+        if (labelWidths_.size() > 4096)
+            labelWidths_.clear();
+        it = labelWidths_.insert(label, metrics.horizontalAdvance(label));
+    }
+    return it.value();
+}
+
+void MapWidget::drawNames(QPainter &p) const
+{
+    p.setRenderHint(QPainter::Antialiasing);
+    const int ascent = p.fontMetrics().ascent();
+    for (std::size_t n = 0; n < names_.size(); ++n) {
+        if (covered_[n])
+            continue;
+        const PlacedName &name = names_[n];
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xF0, 0xE0, 0xA0));
+        p.drawEllipse(name.pixel, 2.5, 2.5);
+        p.setPen(QColor(0xF0, 0xF0, 0xE0));
+        QStaticText &text = name.layer->names[name.index];
+        if (text.text().isEmpty()) {
+            text.setText(name.layer->places[name.index].name);
+            text.setTextFormat(Qt::PlainText);
+            text.setPerformanceHint(QStaticText::AggressiveCaching);
+        }
+        p.drawStaticText(name.pixel + QPointF(5, -3 - ascent), text);
     }
 }
 
@@ -320,10 +430,27 @@ void MapWidget::paintEvent(QPaintEvent *)
         QPainter b(&base_);
         b.setFont(font());
         drawBase(b);
+        layOutNames(b.fontMetrics());
         baseValid_ = true;
+        backdropValid_ = false;
+    }
+    // Names give way to the aircraft and the markers; the backdrop is drawn
+    // again only when that changes which names show.
+    std::vector<bool> covered = coveredNames(fontMetrics());
+    if (!backdropValid_ || covered != covered_) {
+        covered_ = std::move(covered);
+        if (backdrop_.size() != size())
+            backdrop_ = QImage(size(), QImage::Format_ARGB32_Premultiplied);
+        QPainter b(&backdrop_);
+        b.setCompositionMode(QPainter::CompositionMode_Source);
+        b.drawImage(0, 0, base_);
+        b.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        b.setFont(font());
+        drawNames(b);
+        backdropValid_ = true;
     }
     QPainter p(this);
-    p.drawImage(0, 0, base_);
+    p.drawImage(0, 0, backdrop_);
     for (const auto &layer : overlays_)
         drawOverlay(p, *layer);
     if (dragging_ && (activeTool_ == TOOL_RULER || currentKind() == KIND_LINE || currentKind() == KIND_RECTANGLE ||
@@ -340,13 +467,13 @@ void MapWidget::paintEvent(QPaintEvent *)
 void MapWidget::drawOverlay(QPainter &p, const FeatureLayer &layer) const
 {
     p.setRenderHint(QPainter::Antialiasing);
-    const std::vector<MapFeature> features = layer.snapshot();
+    const std::vector<MapFeature> &features = layer.features();
     for (const MapFeature &f : features) {
         if (f.kind != MapFeature::LINE)
             continue;
         QPen pen(f.colour, std::max(1, f.width), f.style == 0 ? Qt::SolidLine : Qt::DashLine);
         p.setPen(pen);
-        p.drawLine(view_.toPixel(f.a.x(), f.a.y()), view_.toPixel(f.b.x(), f.b.y()));
+        p.drawLine(view_.toPixels(f.a, f.b));
     }
     for (const MapFeature &f : features) {
         if (f.kind != MapFeature::TEXT)
@@ -363,7 +490,7 @@ void MapWidget::drawOverlay(QPainter &p, const FeatureLayer &layer) const
         const QImage &sprite = symbolImage(f.symbol, f.rotation, f.colour);
         p.drawImage(at - QPointF(sprite.width() / 2, sprite.height() / 2), sprite);
         if (!f.label.isEmpty()) {
-            const QRectF box = QRectF(at + QPointF(11, -8), QSizeF(p.fontMetrics().horizontalAdvance(f.label) + 6, 16));
+            const QRectF box = QRectF(at + QPointF(11, -8), QSizeF(labelWidth(f.label, p.fontMetrics()) + 6, 16));
             p.setPen(Qt::NoPen);
             p.setBrush(QColor(0xFF, 0xFF, 0xE1, 220));
             p.drawRect(box);
@@ -404,6 +531,7 @@ void MapWidget::changeEvent(QEvent *e)
     // Place names are measured in the widget's font.
     for (LoadedLayer &l : layers_)
         std::fill(l.nameWidths.begin(), l.nameWidths.end(), -1);
+    labelWidths_.clear();
     viewMoved();
 }
 

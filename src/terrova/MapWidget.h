@@ -10,10 +10,12 @@
 #include "MapView.h"
 #include "VectorData.h"
 
+#include <QHash>
 #include <QImage>
 #include <QStaticText>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -64,6 +66,16 @@ public:
     // Redraws overlay changes made since the last call (after a batch).
     void refreshOverlays();
 
+    // A place of a places layer: "name,longitude,latitude[,population]".
+    struct Place {
+        QString name;
+        QPointF at;
+        std::int64_t population = 0; // 0 when the file does not say
+    };
+    // Reads a places file, the most populous first (in file order where
+    // the population is the same or not given).
+    static bool readPlaces(const QString &path, std::vector<Place> &places, QString &error);
+
 signals:
     void mouseMoved(double longitude, double latitude);
     void mouseReleased(Qt::MouseButton button, double longitude, double latitude);
@@ -85,7 +97,7 @@ private:
     struct LoadedLayer {
         GeosetLayer layer;
         VectorData vectors;
-        std::vector<std::pair<QString, QPointF>> places;
+        std::vector<Place> places;
         mutable std::vector<QStaticText> names; // laid out once, when first shown
         mutable std::vector<int> nameWidths;    // pixels, measured when first shown
         std::unique_ptr<RasterLayer> raster; // drawn by the map engine
@@ -96,6 +108,14 @@ private:
     // The geoset's own layers for the present view, drawn once and kept
     // until the view or the map changes; overlays go over it each paint.
     void drawBase(QPainter &p) const;
+    // Chooses the place names the present view shows: the most populous
+    // first, each clear of those already chosen.
+    void layOutNames(const QFontMetrics &metrics);
+    // Which of the chosen names an overlay symbol or label would cover.
+    std::vector<bool> coveredNames(const QFontMetrics &metrics) const;
+    void drawNames(QPainter &p) const;
+    // The width of an overlay label in the widget's font, measured once.
+    int labelWidth(const QString &label, const QFontMetrics &metrics) const;
     void viewMoved();
     void finishTool(QPointF from, QPointF to);
     int currentKind() const;
@@ -110,8 +130,20 @@ private:
     bool dragging_ = false;
     QPointF pressAt_, lastAt_;
     int polylineCount_ = 0;
-    QImage base_;
+    QImage base_;     // the geography of the present view
+    QImage backdrop_; // the geography with the names that are clear to show
+    struct PlacedName {
+        QRect box;
+        QPointF pixel;
+        const LoadedLayer *layer;
+        std::size_t index;
+    };
+    std::vector<PlacedName> names_;
+    std::vector<std::vector<int>> nameCells_; // names_ by grid cell of the window
+    std::vector<bool> covered_;
+    bool backdropValid_ = false;
     mutable std::map<std::tuple<int, int, QRgb>, QImage> symbols_;
+    mutable QHash<QString, int> labelWidths_;
     bool baseValid_ = false;
 };
 

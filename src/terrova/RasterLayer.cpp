@@ -49,10 +49,13 @@ void RasterLayer::draw(QPainter &p, const QTransform &toScreen, const QRectF &vi
             } else {
                 // A palette index: a byte, or one bit counted from the line's
                 // bit offset, the most significant bit first.
-                std::uint32_t index = line[column];
+                // (A line of bits holds an eighth as many bytes as pixels.)
+                std::uint32_t index = 0;
                 if (raster_->pixelKind == PIXELS_BITS) {
                     const std::size_t bit = std::size_t(std::max<std::int16_t>(bitOffset, 0)) + column;
                     index = (line[bit / 8] >> (7 - bit % 8)) & 1;
+                } else {
+                    index = line[column];
                 }
                 if (palette && index < palette->count) {
                     const std::uint8_t *e = palette->entries + 3 * std::size_t(index);

@@ -5,9 +5,13 @@
 #include "MapWidget.h"
 #include "Pty.h"
 
+#include <QFile>
 #include <QTest>
+#include <QWheelEvent>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -199,6 +203,169 @@ TEST_F(TerrovaApp, FollowRuleAndReturnPoint)
     map.AddPhotoMark(110.2, 25.2);
     EXPECT_EQ(map.photoIndex, 2);
     EXPECT_GT(map.ScaleBarLength(), 0.0);
+}
+
+TEST_F(TerrovaApp, WhatIsNotAPositionIsNotAFix)
+{
+    // With bytes damaged on the link a frame can pass its checksum and
+    // put the aircraft at 1800 degrees.
+    map.OpenGeoset(dir.filePath("map.gst"));
+    map.UpdateAircraft(90, 200, 25.5, 110.5);
+    map.measureViewExtent();
+    map.SetCurrentLeg(110.5, 25.5, 110.7, 25.6, 300);
+    const MapPoint aircraft = map.points[100], legEnd = map.points[102];
+    const int features = map.animationLayer()->count(), track = map.trackIndex, photos = map.photoIndex;
+    const QPointF centre = map.ScreenToMap(QPointF(400, 300));
+    const double nan = std::nan(""), inf = HUGE_VAL;
+    const std::pair<double, double> bad[] = {{1800, 25}, {110, 1800}, {110, 90.0001}, {-180.0001, 0},
+                                             {nan, 25}, {110, nan}, {inf, 0}, {0, -inf}};
+    for (const auto &[lon, lat] : bad) {
+        map.UpdateAircraft(45, 200, lat, lon);
+        map.PlacePoint(100, 200, lat, lon);
+        map.PlacePoint(0, 0, lat, lon);
+        map.SetCurrentLeg(110.5, 25.5, lon, lat, 300);
+        map.AddPhotoMark(lon, lat);
+        EXPECT_EQ(map.points[100].longitude, aircraft.longitude) << lon << " " << lat;
+        EXPECT_EQ(map.points[100].symbolId, aircraft.symbolId);
+        EXPECT_EQ(map.points[102].latitude, legEnd.latitude);
+        EXPECT_EQ(map.points[0].index, -1);
+        EXPECT_EQ(map.trackIndex, track);
+        EXPECT_EQ(map.photoIndex, photos);
+        EXPECT_EQ(map.animationLayer()->count(), features);
+        EXPECT_EQ(map.ScreenToMap(QPointF(400, 300)), centre); // not followed
+    }
+    EXPECT_EQ(map.aircraftHeading, 90.0f);
+    // The edges of the world are positions.
+    map.UpdateAircraft(0, 0, -90, 180);
+    EXPECT_EQ(map.points[100].longitude, 180.0);
+}
+
+TEST_F(TerrovaApp, AGapInTheFixesStartsANewTrackSegment)
+{
+    map.OpenGeoset(dir.filePath("map.gst"));
+    qint64 now = 1000;
+    map.clock = [&now] { return now; };
+    auto legTo = [&](qint64 at, double lon) {
+        now = at;
+        map.UpdateAircraft(90, 200, 25.5, lon);
+        const int previous = map.trackIndex == 1 ? CTerrovaApp::RING : map.trackIndex - 1;
+        return map.TrackRing[std::size_t(previous - 1)];
+    };
+    EXPECT_EQ(legTo(1000, 110.50), -1); // the first fix
+    const int joined = legTo(1500, 110.51);
+    ASSERT_GT(joined, 0);
+    EXPECT_EQ(map.animationLayer()->find(joined)->a.x(), 110.50);
+    // A reconnection after 3 s: the aircraft moves, no leg spans the gap.
+    EXPECT_EQ(legTo(4500, 110.80), -1);
+    EXPECT_EQ(map.animationLayer()->find(map.points[100].symbolId)->a.x(), 110.80);
+    const int next = legTo(5000, 110.81);
+    ASSERT_GT(next, 0);
+    EXPECT_EQ(map.animationLayer()->find(next)->a.x(), 110.80); // the new segment starts there
+    EXPECT_GT(legTo(7000, 110.82), 0); // two seconds apart still join
+    EXPECT_EQ(legTo(9001, 110.83), -1);
+}
+
+TEST_F(TerrovaApp, AParkedAircraftKeepsItsTrack)
+{
+    map.OpenGeoset(dir.filePath("map.gst"));
+    map.UpdateAircraft(90, 200, 25.5, 110.50);
+    map.UpdateAircraft(90, 200, 25.5, 110.51);
+    const int features = map.animationLayer()->count(), track = map.trackIndex;
+    for (int i = 0; i < 600; ++i)
+        map.UpdateAircraft(90, 200 + i % 3, 25.5, 110.51);
+    EXPECT_EQ(map.animationLayer()->count(), features);
+    EXPECT_EQ(map.trackIndex, track);
+    EXPECT_EQ(map.points[100].altitude, 200 + 599 % 3);
+    map.UpdateAircraft(180, 200, 25.5, 110.51); // turning on the spot turns the symbol
+    EXPECT_EQ(map.animationLayer()->find(map.points[100].symbolId)->rotation, 180);
+    EXPECT_EQ(map.animationLayer()->count(), features);
+}
+
+TEST_F(TerrovaApp, AnUnchangedTickDoesNotRepaintTheMap)
+{
+    map.OpenGeoset(dir.filePath("map.gst"));
+    map.UpdateAircraft(90, 200, 25.5, 110.5);
+    map.measureViewExtent();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            paints += e->type() == QEvent::Paint;
+            return false;
+        }
+    } counter;
+    map.control()->installEventFilter(&counter);
+    QTest::qWait(50);
+    counter.paints = 0;
+    // What the main timer does when nothing has changed.
+    for (int tick = 0; tick < 40; ++tick) {
+        map.ClearLegArrows();
+        map.measureViewExtent();
+        map.ScaleBarLength();
+        map.UpdateAircraft(90, 200, 25.5, 110.5);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(counter.paints, 0);
+    // A new fix is drawn once; the running arrows change the map every
+    // fifth tick, one arrow at a time.
+    map.UpdateAircraft(90, 200, 25.5, 110.6);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(counter.paints, 1);
+    map.SetCurrentLeg(110.0, 25.0, 110.8, 25.0, 200);
+    counter.paints = 0;
+    int arrowsDrawn = 0;
+    for (int tick = 0; tick < 40; ++tick) {
+        arrowsDrawn += map.arrowTick % 5 == 0;
+        map.AnimateLegArrows();
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(arrowsDrawn, 8);
+    EXPECT_EQ(counter.paints, arrowsDrawn);
+}
+
+TEST(DefaultMapBinding, ScaleBarAndFollowingOverTheWholeWorld)
+{
+    const QString geoset = QStringLiteral(CORVANE_DATA "/Asia Map/ASIA.gst");
+    if (!QFile::exists(QStringLiteral(CORVANE_DATA "/Asia Map/land-50m.json")))
+        GTEST_SKIP() << "the default map's data is not here: run scripts/fetch-map.sh";
+    ScratchFolder scratch;
+    QWidget main;
+    main.resize(1280, 976);
+    CTerrovaApp map;
+    map.report = [](const QString &, const QString &) {};
+    ASSERT_EQ(map.CreateMap(QRect(0, 0, 1280, 976), &main), 1);
+    main.show();
+    map.OpenGeoset(geoset);
+    ASSERT_TRUE(map.mapReady);
+    auto wheel = [&](int steps) {
+        for (int i = 0; i < std::abs(steps); ++i) {
+            QWheelEvent e(QPointF(640, 488), QPointF(640, 488), QPoint(), QPoint(0, steps < 0 ? -120 : 120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(map.control(), &e);
+        }
+    };
+    // The bar reads a real distance at every zoom: at the widest about
+    // 240 / (976 / 180) degrees of the equator.
+    wheel(-60);
+    const double world = map.ScaleBarLength();
+    EXPECT_NEAR(world, 240 / (976 / 180.0) * 111319.5, 1000.0);
+    for (int step = 0; step < 70; ++step) {
+        wheel(1);
+        const double metres = map.ScaleBarLength();
+        EXPECT_TRUE(std::isfinite(metres) && metres > 0 && metres <= world) << step;
+    }
+
+    // Looking over the antimeridian, an aircraft just east of it is in view
+    // and is not chased; one far off is.
+    wheel(-60);
+    wheel(10);
+    map.CentreMap(179.0, 60.0);
+    map.measureViewExtent();
+    map.centreOnNextFix = false;
+    map.UpdateAircraft(0, 100, 60.5, -179.5);
+    EXPECT_NEAR(map.ScreenToMap(QPointF(640, 488)).x(), 179.0, 1e-6);
+    map.UpdateAircraft(0, 100, 60.5, 20.0);
+    EXPECT_NEAR(map.ScreenToMap(QPointF(640, 488)).x(), 20.0, 1e-6);
 }
 
 } // namespace

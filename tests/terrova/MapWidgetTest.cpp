@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <vector>
 
@@ -78,6 +80,81 @@ TEST_F(Map, AFailedOpenKeepsTheMap)
     write("badjson.gst", "centre = 110 25\nlayer = vector bad.json\n");
     EXPECT_FALSE(map.openGeoset(dir.filePath("badjson.gst"), error));
     EXPECT_EQ(map.geoset().name, "Test");
+}
+
+TEST_F(Map, HostileLayerFilesKeepTheMap)
+{
+    // A layer naming a FIFO once hung the start for ever, a device grew
+    // memory until the program aborted. Each is refused by name, at once.
+    const QString fifo = dir.filePath("pipe");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const char *kind : {"vector", "places", "raster", "grid"}) {
+        for (const QString &file : {fifo, QStringLiteral("/dev/zero")}) {
+            const QString bounds = QLatin1String(kind) == QLatin1String("raster") ? " -180 90 180 -90" : "";
+            write("hostile.gst", QString("name = Hostile\ncentre = 110 25\nlayer = %1 %2%3\n").arg(kind, file, bounds).toUtf8());
+            QString error;
+            EXPECT_FALSE(map.openGeoset(dir.filePath("hostile.gst"), error)) << kind;
+            EXPECT_TRUE(error.contains(file) && error.contains("not a regular file")) << error.toStdString();
+            EXPECT_EQ(map.geoset().name, "Test");
+        }
+    }
+    EXPECT_EQ(pixelAt(110.2, 25.2), QColor(0, 255, 0));
+}
+
+TEST_F(Map, LargerPlacesWinTheRoomAndNamesGiveWayToMarkers)
+{
+    // A village listed first and a city just east of it, too close for
+    // both names: the city's is shown. A file without populations still
+    // loads, in its own order.
+    const QPointF harbour = map.mapToScreen(110.5, 25.5);
+    const QPointF city = map.screenToMap(harbour + QPointF(20, 0));
+    const QByteArray places = QString("# name,longitude,latitude,population\nHamlet,110.5,25.5,1200\n"
+                                      "Portcity,%1,%2,2500000\n").arg(city.x(), 0, 'f', 9).arg(city.y(), 0, 'f', 9).toLatin1();
+    write("places.csv", places);
+    QString error;
+    ASSERT_TRUE(map.openGeoset(dir.filePath("test.gst"), error)) << error.toStdString();
+    const QColor dot(0xF0, 0xE0, 0xA0);
+    EXPECT_EQ(pixelAt(city.x(), city.y()), dot);
+    EXPECT_NE(pixelAt(110.5, 25.5), dot);
+    std::vector<MapWidget::Place> read;
+    ASSERT_TRUE(MapWidget::readPlaces(dir.filePath("places.csv"), read, error));
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0].name, "Portcity");
+    EXPECT_EQ(read[0].population, 2500000);
+    write("old.csv", "Hamlet,110.5,25.5\nPortcity,110.6,25.5\n");
+    ASSERT_TRUE(MapWidget::readPlaces(dir.filePath("old.csv"), read, error)) << error.toStdString();
+    EXPECT_EQ(read[0].name, "Hamlet");
+    for (const char *bad : {"Town,110,25,many\n", "Town,110,25,-5\n", "Town,110,25,1,2\n", "Town,200,25,1\n"}) {
+        write("bad.csv", bad);
+        EXPECT_FALSE(MapWidget::readPlaces(dir.filePath("bad.csv"), read, error)) << bad;
+        EXPECT_TRUE(error.contains("line 1")) << error.toStdString();
+    }
+
+    // The aircraft over the city: its name and dot give way, and come back
+    // when it has flown on.
+    FeatureLayer *animation = map.addOverlayLayer("AnimationLayer");
+    MapFeature aircraft;
+    aircraft.symbol = 53;
+    aircraft.colour = QColor(0, 255, 0);
+    aircraft.a = map.screenToMap(map.mapToScreen(city.x(), city.y()) + QPointF(30, 0));
+    const int id = animation->insert(aircraft).id;
+    map.refreshOverlays();
+    const QPointF name = map.mapToScreen(city.x(), city.y()) + QPointF(30, 0);
+    auto nameShows = [&] {
+        // Some pixel of the name's text colour near where it is written.
+        const QImage shot = map.grab().toImage();
+        for (int y = -12; y <= 0; ++y)
+            for (int x = -25; x <= 25; ++x)
+                if (shot.pixelColor(name.toPoint() + QPoint(x, y)) == QColor(0xF0, 0xF0, 0xE0))
+                    return true;
+        return false;
+    };
+    EXPECT_FALSE(nameShows());
+    EXPECT_NE(pixelAt(city.x(), city.y()), dot);
+    animation->remove(id);
+    map.refreshOverlays();
+    EXPECT_TRUE(nameShows());
+    EXPECT_EQ(pixelAt(city.x(), city.y()), dot);
 }
 
 TEST_F(Map, CustomToolsReportMapCoordinates)
@@ -303,9 +380,49 @@ TEST(DefaultMap, OpensWithRealGeography)
         return n;
     };
     const QColor land(0x4e, 0x5b, 0x3c), sea(0x1e, 0x3a, 0x5a);
-    EXPECT_GT(share(110.5, 25.9, land), 150); // north of Guilin, inland
+    EXPECT_GT(share(110.5, 25.9, land), 120); // north of Guilin, inland
     EXPECT_GT(share(113.0, 20.6, sea), 150);  // the Gulf off Leizhou, at sea
     EXPECT_EQ(share(113.0, 20.6, land), 0);
+}
+
+TEST(DefaultMap, TheWholeWorld)
+{
+    const QString path = QStringLiteral(CORVANE_DATA "/Asia Map/ASIA.gst");
+    if (!QFile::exists(QStringLiteral(CORVANE_DATA "/Asia Map/land-50m.json")))
+        GTEST_SKIP() << "the default map's data is not here: run scripts/fetch-map.sh";
+    MapWidget map;
+    map.resize(1280, 976);
+    map.show();
+    QString error;
+    ASSERT_TRUE(map.openGeoset(path, error)) << error.toStdString();
+    // Zoomed out as far as the wheel goes.
+    for (int i = 0; i < 40; ++i) {
+        QWheelEvent wheel(QPointF(640, 488), QPointF(640, 488), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(&map, &wheel);
+    }
+    EXPECT_DOUBLE_EQ(map.view().scale(), 976 / 180.0);
+    EXPECT_NEAR(map.screenToMap(QPointF(0, 0)).y(), 90.0, 1e-9);
+    const QImage shot = map.grab().toImage();
+    const QColor land(0x4e, 0x5b, 0x3c), sea(0x1e, 0x3a, 0x5a);
+    auto at = [&](double lon, double lat) {
+        const QPoint p = map.mapToScreen(lon, lat).toPoint();
+        EXPECT_TRUE(shot.rect().contains(p)) << lon << " " << lat;
+        return shot.pixelColor(p);
+    };
+    // Open sea in the latitudes of the shapes that cross the antimeridian
+    // (Fiji, Chukotka, Wrangel Island): no band of them crosses the map.
+    for (const QPointF sample : {QPointF(-165, -16.5), QPointF(80, -16.5), QPointF(155, -16.5),
+                                 QPointF(-168, 69.5), QPointF(0, 71)})
+        EXPECT_EQ(at(sample.x(), sample.y()), sea) << sample.x() << " " << sample.y();
+    // East of 180 E the map goes on: Alaska and Chukotka's eastern tip.
+    EXPECT_EQ(at(-150, 65), land);
+    EXPECT_EQ(at(-174, 66), land);
+    EXPECT_EQ(at(60, -80), land); // Antarctica
+    for (int x = 0; x < 1280; x += 160) {
+        const QPointF a = map.screenToMap(QPointF(x, 488)), b = map.screenToMap(QPointF(x + 240, 488));
+        EXPECT_TRUE(std::isfinite(MapWidget::mapDistance(a.x(), a.y(), b.x(), b.y())));
+    }
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 
 #include <QColor>
 
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 
 namespace {
@@ -21,6 +23,11 @@ QColor colourFromBgr(unsigned c)
 }
 
 CTerrovaApp::CTerrovaApp()
+    : clock([] {
+          return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count());
+      })
 {
     TrackRing.fill(-1);
     PhotoRing.fill(-1);

@@ -32,6 +32,9 @@ class CTerrovaApp : public MapSink {
 public:
     static constexpr int RING = 511;
     static constexpr const char *DEFAULT_GEOSET = "Asia Map/ASIA.gst";
+    // Fixes further apart than this start a new track segment: the link was
+    // lost in between, and a straight leg across the gap would be invented.
+    static constexpr qint64 TRACK_GAP_MS = 2000;
 
     CTerrovaApp();
     ~CTerrovaApp() override;
@@ -69,13 +72,16 @@ public:
     void AnimateLegArrows();
     void ClearLegArrows();
     void ClearTrack();
-    // Metres spanned by the 240 pixels from (320, 0) to (560, 0) of the map.
+    // Metres spanned by the 240 pixels from x = 320 to x = 560 of the map,
+    // across its middle row, where the map is true to scale both ways.
     double ScaleBarLength() const;
     // Measures the map window's corners into viewExtent.
     void measureViewExtent();
 
     // Longitude and latitude of the map window's top-left, then bottom-right
-    // corner; all 0 until first measured.
+    // corner; all 0 until first measured. The left longitude is within
+    // -180..180 and the right one counts on from it (past 180 where the
+    // window shows the antimeridian).
     std::array<double, 4> viewExtent {};
 
     MapWidget *control() const { return control_; }
@@ -97,6 +103,13 @@ public:
     float aircraftHeading = 0;
     std::array<MapPoint, 2> previousLeg {};
 
+    // Milliseconds of a monotonic clock: when each fix arrived. Tests set
+    // their own.
+    std::function<qint64()> clock;
+
+    // A longitude and latitude that can be a place on the earth.
+    static bool isPosition(double longitude, double latitude);
+
     // How failures reach the operator: the main window shows a box; without
     // one they go to stderr. Arguments: text, caption.
     std::function<void(const QString &, const QString &)> report;
@@ -108,6 +121,7 @@ private:
     void addToRing(std::array<int, RING> &ring, int &position, int id);
 
     QPointer<MapWidget> control_;
+    qint64 lastFixAt_ = 0; // clock() at the last aircraft fix drawn
     FeatureLayer *animationLayer_ = nullptr;
     FeatureLayer *insertionLayer_ = nullptr;
 };

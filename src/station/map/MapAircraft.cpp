@@ -25,10 +25,20 @@ void CTerrovaApp::addToRing(std::array<int, RING> &ring, int &position, int id)
     RemoveFeature(ring[static_cast<std::size_t>(position - 1)]);
 }
 
+bool CTerrovaApp::isPosition(double longitude, double latitude)
+{
+    return std::isfinite(longitude) && std::isfinite(latitude) && std::abs(longitude) <= 180 &&
+           std::abs(latitude) <= 90;
+}
+
 void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double longitude)
 {
     if (index < 0 || index >= static_cast<int>(points.size()))
         return; // waypoints (and anything outside the table) are the route's
+    // A damaged frame can pass its checksum: what is not a place on the
+    // earth is not drawn, and leaves the slot as it was.
+    if (!isPosition(longitude, latitude))
+        return;
     int symbol = -1, leg = -1;
     MapPoint &slot = points[static_cast<std::size_t>(index)];
     switch (index) {
@@ -40,18 +50,34 @@ void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double lo
         RemoveFeature(slot.symbolId);
         symbol = AddSymbol(59, MAGENTA, 0, -1, -1000, longitude, latitude);
         break;
-    case 100:
-        if (slot.symbolId > 0) {
-            leg = AddLine(4, TRACK_BLUE, 10, slot.longitude, slot.latitude, longitude, latitude);
+    case 100: {
+        const qint64 now = clock();
+        const int rotation = static_cast<int>(aircraftHeading);
+        const bool drawn = slot.symbolId > 0;
+        const bool moved = !drawn || longitude != slot.longitude || latitude != slot.latitude;
+        if (drawn && !moved && animationLayer_ && animationLayer_->find(slot.symbolId) &&
+            animationLayer_->find(slot.symbolId)->rotation == rotation) {
+            // The same fix again (on the ground, say): nothing to draw, and
+            // no empty leg to push a real one out of the track.
+            symbol = slot.symbolId;
+            leg = slot.legId;
+        } else {
+            // After a gap (a reconnection, a lost link) the track starts a
+            // new segment: no leg joins the fixes either side of it.
+            if (drawn && moved && now - lastFixAt_ <= TRACK_GAP_MS)
+                leg = AddLine(4, TRACK_BLUE, 10, slot.longitude, slot.latitude, longitude, latitude);
             RemoveFeature(slot.symbolId);
+            symbol = AddSymbol(53, GREEN, rotation, -1, -1000, longitude, latitude);
+            if (moved) // turning on the spot adds no point to the track
+                addToRing(TrackRing, trackIndex, leg);
         }
-        symbol = AddSymbol(53, GREEN, static_cast<int>(aircraftHeading), -1, -1000, longitude, latitude);
-        addToRing(TrackRing, trackIndex, leg);
+        lastFixAt_ = now;
         if (centreOnNextFix) {
             centreOnNextFix = false;
             CentreMap(longitude, latitude);
         }
         break;
+    }
     case 103:
         RemoveFeature(slot.symbolId);
         symbol = AddSymbol(60, MAGENTA, 0, 103, altitude, longitude, latitude);
@@ -66,16 +92,24 @@ void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double lo
 
 void CTerrovaApp::UpdateAircraft(double heading, int altitude, double latitude, double longitude)
 {
-    aircraftHeading = static_cast<float>(heading);
+    // Not a position: not drawn, not followed, not a point of the track.
+    if (!isPosition(longitude, latitude))
+        return;
+    aircraftHeading = static_cast<float>(std::isfinite(heading) ? heading : 0.0);
     PlacePoint(100, altitude, latitude, longitude);
+    // Follow: the extent's right edge counts on from its left one, past 180
+    // when the window shows the antimeridian.
     const double left = viewExtent[0], top = viewExtent[1], right = viewExtent[2], bottom = viewExtent[3];
-    if (longitude > right || longitude < left || latitude > top || latitude < bottom)
+    const double east = left + std::fmod(std::fmod(longitude - left, 360.0) + 360.0, 360.0);
+    if (east > right || latitude > top || latitude < bottom)
         CentreMap(longitude, latitude);
 }
 
 void CTerrovaApp::SetCurrentLeg(double startLongitude, double startLatitude, double endLongitude,
                                 double endLatitude, int endAltitude)
 {
+    if (!isPosition(startLongitude, startLatitude) || !isPosition(endLongitude, endLatitude))
+        return; // arrows along a leg to nowhere would cross the map
     points[101] = MapPoint {101, startLongitude, startLatitude, 0, -1, -1};
     points[102] = MapPoint {102, endLongitude, endLatitude, endAltitude, -1, -1};
     legValid = true;
@@ -121,6 +155,8 @@ void CTerrovaApp::ClearLegArrows()
 
 void CTerrovaApp::AddPhotoMark(double longitude, double latitude)
 {
+    if (!isPosition(longitude, latitude))
+        return;
     addToRing(PhotoRing, photoIndex, AddSymbol(55, PHOTO, 0, -1, -1000, longitude, latitude));
 }
 
@@ -150,7 +186,10 @@ void CTerrovaApp::ClearTrack()
 
 double CTerrovaApp::ScaleBarLength() const
 {
-    const QPointF a = ScreenToMap(QPointF(320, 0)), b = ScreenToMap(QPointF(560, 0));
+    // Measured along the top row the bar would read nothing at the world
+    // view, whose top row is the pole.
+    const double row = control_ ? control_->height() / 2.0 : 0;
+    const QPointF a = ScreenToMap(QPointF(320, row)), b = ScreenToMap(QPointF(560, row));
     return MapDistance(a.x(), a.y(), b.x(), b.y());
 }
 
@@ -160,5 +199,7 @@ void CTerrovaApp::measureViewExtent()
         return;
     const QPointF topLeft = ScreenToMap(QPointF(0, 0));
     const QPointF bottomRight = ScreenToMap(QPointF(control_->width(), control_->height()));
-    viewExtent = {topLeft.x(), topLeft.y(), bottomRight.x(), bottomRight.y()};
+    const QTransform toMap = control_->view().transform().inverted();
+    const double span = toMap.map(QPointF(control_->width(), 0)).x() - toMap.map(QPointF(0, 0)).x();
+    viewExtent = {topLeft.x(), topLeft.y(), topLeft.x() + span, bottomRight.y()};
 }

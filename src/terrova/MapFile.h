@@ -1,0 +1,55 @@
+#pragma once
+// Opening the files a geoset names. A geoset may name anything: a FIFO
+// blocks a plain open until a writer comes, a device such as /dev/zero never
+// ends, and a huge file takes the memory the station needs. Only regular
+// files no larger than the limit for what they hold are read.
+
+#include <QByteArray>
+#include <QString>
+
+#include <cstdint>
+
+// What a map file holds, and so how large it may be.
+struct MapFileKind {
+    const char *what;   // for the operator: "vector layer", ...
+    std::int64_t limit; // bytes
+};
+
+namespace mapfiles {
+constexpr std::int64_t MIB = 1024 * 1024;
+constexpr MapFileKind GEOSET {"geoset", 1 * MIB};
+constexpr MapFileKind VECTOR {"vector layer", 256 * MIB};
+constexpr MapFileKind PLACES {"places layer", 64 * MIB};
+constexpr MapFileKind RASTER {"raster layer", 1024 * MIB};
+constexpr MapFileKind GRID {"grid layer", 1024 * MIB};
+} // namespace mapfiles
+
+// One map file open for reading. Reads stop at the limit even when the file
+// grows while it is read.
+class MapFile {
+public:
+    MapFile() = default;
+    ~MapFile();
+    MapFile(const MapFile &) = delete;
+    MapFile &operator=(const MapFile &) = delete;
+
+    // False with `error` naming the file when it cannot be opened, is not a
+    // regular file, or is larger than `kind` allows.
+    bool open(const QString &path, const MapFileKind &kind, QString &error);
+    // Up to `size` bytes; 0 at the end; -1 with `error` on a read error or
+    // when the file has grown past its limit.
+    std::int64_t read(char *buffer, std::int64_t size, QString &error);
+    std::int64_t size() const { return size_; }
+
+private:
+    int fd_ = -1;
+    QString path_;
+    MapFileKind kind_ {"", 0};
+    std::int64_t size_ = 0;
+    std::int64_t done_ = 0;
+};
+
+// The whole file under the same rules.
+bool readMapFile(const QString &path, const MapFileKind &kind, QByteArray &data, QString &error);
+// The same check for a file handed on by name (to the map engine).
+bool checkMapFile(const QString &path, const MapFileKind &kind, QString &error);
