@@ -24,10 +24,14 @@ bool Simulator::open(std::string &error)
         error = port_.error();
         return false;
     }
-    std::fprintf(out_, "corvane-sim: %s -> %s (%s)\n", options_.portName.c_str(),
-                 port_.devicePath().c_str(), port_.linkPath().c_str());
-    std::fflush(out_);
     return true;
+}
+
+void Simulator::announce()
+{
+    std::fprintf(out_, "corvane-sim: %s -> %s (%s)\n", options_.portName.c_str(), port_.devicePath().c_str(),
+                 port_.linkPath().c_str());
+    std::fflush(out_);
 }
 
 void Simulator::deliver(wire::FrameBody &body)

@@ -52,6 +52,8 @@ public:
 
     Simulator(const SimOptions &options, std::FILE *out);
     bool open(std::string &error);
+    // Says which terminal the port's link names: the station may connect.
+    void announce();
     // Flies until the duration is over or `stop` is set. Returns 0.
     int run(const std::atomic<bool> &stop);
 

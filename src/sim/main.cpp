@@ -117,5 +117,6 @@ int main(int argc, char **argv)
     fatal.sa_handler = onFatalSignal;
     for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
         sigaction(signal, &fatal, nullptr);
+    simulator.announce();
     return simulator.run(stopRequested);
 }

@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
 
     std::size_t at = 0;
     while (at < size) {
-        const std::size_t count = std::min<std::size_t>(data[at++], size - at);
+        const std::size_t wanted = data[at++];
+        const std::size_t count = std::min(wanted, size - at);
         downlink->link.receive(data + at, count);
         at += count;
     }
