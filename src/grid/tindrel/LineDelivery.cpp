@@ -1,6 +1,7 @@
 #include "LineDelivery.h"
 
 #include "BlockCache.h"
+#include "RgbInterleave.h"
 #include "SceneFile.h"
 
 #include <fcntl.h>
@@ -67,11 +68,7 @@ void convert(SceneState &state, const std::uint8_t *line)
             out[2] = t[3 * b[i] + 2];
         }
     } else {
-        for (std::int32_t i = 0; i < width; ++i, out += 3) {
-            out[0] = r[i];
-            out[1] = g[i];
-            out[2] = b[i];
-        }
+        interleaveRgb(r, g, b, out, width);
     }
 }
 
