@@ -5,6 +5,7 @@
 #include "GridSupport.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -1075,4 +1076,38 @@ TEST_F(TindrelScenes, NothingStaysOpenOrHeld)
     // A closed record refuses draws.
     EXPECT_EQ(tindrel().startDraw(&record, nullptr, &rect, 0, &width), 0);
     EXPECT_EQ(record.status, 8);
+}
+
+TEST_F(TindrelScenes, PipesAreNeitherWaitedForNorRead)
+{
+    const Image image = makeImage(16, 4, 1);
+    auto pipe = [&](const QString &name) {
+        QFile::remove(path(name));
+        ASSERT_EQ(::mkfifo(path(name).toLocal8Bit().constData(), 0600), 0);
+    };
+    // A header that is a pipe: not in the format.
+    writeScene(path("piped.bil"), image, "");
+    pipe("piped.hdr");
+    EXPECT_EQ(tindrel().isFormat(path("piped.bil").toLocal8Bit().constData()), 0);
+    EXPECT_EQ(Raster(path("piped.bil"), 0).status, 5);
+    // A palette file that is a pipe counts as none: the stretch file serves.
+    QFile::remove(path("piped.hdr"));
+    writeScene(path("piped.bil"), image, sceneHeader(16, 4, 1, "1 1 1"));
+    pipe("piped.clr");
+    writeAll(path("piped.stx"), "1 0 0 0 0 10 110\n");
+    {
+        Raster raster(path("piped.bil"), 0);
+        ASSERT_EQ(raster.status, 0);
+        EXPECT_EQ(raster.record.pixelKind, PIXELS_GREY);
+        EXPECT_EQ(raster.record.palette->entries[3 * 60], 127);
+        // The image turned into a pipe after the open: the draw cannot open it.
+        pipe("piped.bil");
+        const GridRect rect {0, 0, 16, 4};
+        std::int32_t width = 0;
+        EXPECT_EQ(tindrel().startDraw(&raster.record, nullptr, &rect, 0, &width), 0);
+        EXPECT_EQ(raster.record.status, 1);
+    }
+    // An image that is a pipe: not in the format.
+    EXPECT_EQ(tindrel().isFormat(path("piped.bil").toLocal8Bit().constData()), 0);
+    EXPECT_EQ(Raster(path("piped.bil"), 0).status, 5);
 }

@@ -5,6 +5,7 @@
 #include "SceneFile.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
@@ -86,7 +87,14 @@ std::int32_t startDraw(SceneState &state, const GridRect *second, const GridRect
     state.rect = rect;
     state.secondRect = second ? *second : GridRect {};
     state.s = s;
-    state.fd = ::open(state.path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The image may have been replaced since the open: a pipe put in its
+    // place is neither waited for nor read.
+    state.fd = ::open(state.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (state.fd >= 0 && (::fstat(state.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+        ::close(state.fd);
+        state.fd = -1;
+    }
     if (state.fd < 0)
         return STATUS_OPEN_FAILED;
     state.direct = false;

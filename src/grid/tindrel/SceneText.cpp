@@ -1,5 +1,9 @@
 #include "SceneText.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <climits>
 
 namespace tindrel {
@@ -20,7 +24,14 @@ std::string sideFileName(const std::string &image, const char *extension)
 
 TextLines::TextLines(const std::string &path) : isFile_(true)
 {
-    file_ = std::fopen(path.c_str(), "rb");
+    // Only a regular file: a pipe or a device could keep the reader
+    // waiting, or never end.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    struct stat st {};
+    if (fd < 0)
+        return;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(file_ = ::fdopen(fd, "rb")))
+        ::close(fd);
 }
 
 TextLines::~TextLines()

@@ -22,7 +22,7 @@ std::string sideFileName(const std::string &image, const char *extension);
 class TextLines {
 public:
     explicit TextLines(std::string_view text) : text_(text) {}
-    // A file; `opened()` tells whether it could be opened.
+    // A regular file; `opened()` tells whether it could be opened.
     explicit TextLines(const std::string &path);
     ~TextLines();
     TextLines(const TextLines &) = delete;

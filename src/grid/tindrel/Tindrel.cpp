@@ -106,6 +106,8 @@ HANDLER_EXPORT int RH_Open(RasterRecord *raster, const char *fileName, std::int3
         return done(raster, STATUS_OUT_OF_RANGE);
     if (!fileName)
         return done(raster, STATUS_NOT_FORMAT);
+    if (SceneState *open = stateOf(raster))
+        freeState(raster, open); // opened again without a close
     auto *state = new (std::nothrow) SceneState;
     if (!state)
         return done(raster, STATUS_NO_MEMORY);
