@@ -478,6 +478,16 @@ void writeScene(const QString &bil, const Image &image, const QByteArray &header
     writeAll(bil.left(bil.size() - 4) + ".hdr", header);
 }
 
+// Empties `dir` of earlier cases and writes a scene into it; its path.
+QString freshScene(const QTemporaryDir &dir, const QString &name, const Image &image, const QByteArray &header,
+                   int skip = 0, int recordSkip = 0)
+{
+    QDir(dir.path()).removeRecursively();
+    QDir().mkpath(dir.path());
+    writeScene(dir.filePath(name), image, header, skip, recordSkip);
+    return dir.filePath(name);
+}
+
 QByteArray sceneHeader(int w, int h, int bands, const char *bandRgb)
 {
     return QString("NCOLS %1\nNROWS %2\nNBANDS %3\nNBITS 8\nBAND_RGB %4\n").arg(w).arg(h).arg(bands).arg(bandRgb).toLatin1();
@@ -646,9 +656,7 @@ TEST_F(TindrelScenes, SideFilesOfOneBand)
     const Image image = makeImage(16, 4, 1);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        writeScene(path("side.bil"), image, sceneHeader(16, 4, 1, "1 1 1"));
+        freshScene(dir, "side.bil", image, sceneHeader(16, 4, 1, "1 1 1"));
         if (c.palette)
             writeAll(path("side.clr"), c.palette);
         if (c.stretch)
@@ -707,9 +715,7 @@ TEST_F(TindrelScenes, SideFilesOfThreeBands)
     const Image image = makeImage(40, 6, 3);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        writeScene(path("rgb.bil"), image, sceneHeader(40, 6, 3, "312"), 7, 2);
+        freshScene(dir, "rgb.bil", image, sceneHeader(40, 6, 3, "312"), 7, 2);
         appendText(path("rgb.hdr"), "SKIPBYTES 7\nRECORDSKIPBYTES 2\n");
         if (!c.palette.isEmpty())
             writeAll(path("rgb.clr"), c.palette);
@@ -760,9 +766,7 @@ TEST_F(TindrelScenes, HostileSideFilesAreRefused)
     const Image image = makeImage(16, 4, 1);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        writeScene(path("side.bil"), image, sceneHeader(16, 4, 1, "1 1 1"));
+        freshScene(dir, "side.bil", image, sceneHeader(16, 4, 1, "1 1 1"));
         writeAll(path(QString("side") + c.extension), c.content);
         Raster raster(path("side.bil"), 100000);
         EXPECT_EQ(raster.status, c.status);

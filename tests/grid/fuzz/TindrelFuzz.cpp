@@ -7,14 +7,12 @@
 //
 // scripts/fuzz.sh builds it with libFuzzer; the tests replay its corpus.
 #include "BlockCache.h"
+#include "FuzzFiles.h"
 #include "SceneHeader.h"
 #include "SideFiles.h"
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <string_view>
 
@@ -28,22 +26,6 @@ int RH_Close(RasterRecord *raster);
 }
 
 namespace {
-
-std::string scratch(const char *name)
-{
-    static const std::string folder = [] {
-        char templ[] = "/tmp/tindrel-fuzz-XXXXXX";
-        const char *made = mkdtemp(templ);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder + "/" + name;
-}
-
-void write(const std::string &path, std::string_view bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), std::streamsize(bytes.size()));
-}
 
 // Takes the text up to the next NUL (or the end) off the front of `rest`.
 std::string_view section(std::string_view &rest)
@@ -146,16 +128,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     default: {
         const std::int32_t allowances[] = {0, 65000, 65001, 200000, 1000000, 70000, 140000, 5000000};
         const std::int32_t allowance = allowances[data[0] / 4 % 8];
-        const std::string image = scratch("scene.bil");
-        write(scratch("scene.hdr"), section(rest));
+        const std::string image = scratchPath("scene.bil");
+        writeScratch(scratchPath("scene.hdr"), section(rest));
         const std::string_view palette = section(rest), stretch = section(rest);
         for (const auto &[name, text] : {std::pair {"scene.clr", palette}, std::pair {"scene.stx", stretch}}) {
             if (text.empty())
-                ::unlink(scratch(name).c_str());
+                ::unlink(scratchPath(name).c_str());
             else
-                write(scratch(name), text);
+                writeScratch(scratchPath(name), text);
         }
-        write(image, rest);
+        writeScratch(image, rest);
         RH_IsFormat(image.c_str());
         drawScene(image, allowance, std::uint32_t(size) * 2654435761u ^ data[0]);
         break;
