@@ -2,8 +2,10 @@
 // red-green-blue lines: through the scene handler's RH_GetLine, in blocks
 // and directly, against GDAL's EHdr driver reading the same file through
 // its C API, one pixel-interleaved row at a time (GDALDatasetRasterIO),
-// which is the same work: the same bytes in, the same lines out. The file
-// is read once first, so both read it from the page cache.
+// which is the same work: the same bytes in, the same lines out. Both get
+// the same memory, once 16 MiB and once enough for the whole scene (GDAL
+// keeps blocks in its cache as the handler keeps them in its own), and both
+// read once before they are timed, so the file is in the page cache.
 //   tindrel_bench [runs]
 #include "GridRecords.h"
 #include "platform/Module.h"
@@ -94,6 +96,16 @@ int main(int argc, char **argv)
     char folderTemplate[] = "/tmp/tindrel-bench-XXXXXX";
     const std::string folder = mkdtemp(folderTemplate);
     const std::string scene = folder + "/scene.bil";
+    // The 300 MB go whichever way the program ends.
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup()
+        {
+            std::remove((folder + "/scene.bil").c_str());
+            std::remove((folder + "/scene.hdr").c_str());
+            ::rmdir(folder.c_str());
+        }
+    } cleanup {folder};
     {
         std::ofstream out(scene, std::ios::binary);
         std::vector<char> row(3 * SIDE);
@@ -113,53 +125,66 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "tindrel_bench: cannot load %s/tindrel.rhd\n", BENCH_BIN);
         return 1;
     }
-    RasterRecord record {};
-    const std::int32_t allowance = 16 * 1024 * 1024;
-    if (!h.open(&record, scene.c_str(), allowance)) {
-        std::fprintf(stderr, "tindrel_bench: the handler does not open the scene (status %d)\n", record.status);
-        return 1;
-    }
-    unsigned checksum = 0;
+    std::printf("10,000 x 10,000 x 3 bands (300 MB), every row as a red-green-blue line, the scene in the page\n"
+                "cache; median of %d runs, taken in turn so that whatever else the machine does falls on each\n",
+                runs);
 #ifdef HAVE_GDAL
     GDALAllRegister();
-    GDALDatasetH dataset = GDALOpen(scene.c_str(), GA_ReadOnly);
-    if (!dataset) {
-        std::fprintf(stderr, "tindrel_bench: GDAL does not open the scene\n");
-        return 1;
-    }
-    std::vector<std::uint8_t> line(3 * std::size_t(SIDE));
 #endif
-    // Turn about, so that whatever else the machine does falls on both.
-    readOurs(h, record, 0, checksum); // into the page cache
-    std::vector<double> blocks, direct, gdal;
-    for (int i = 0; i < runs; ++i) {
-        blocks.push_back(readOurs(h, record, 0, checksum));
-        direct.push_back(readOurs(h, record, 1e6, checksum));
-#ifdef HAVE_GDAL
-        gdal.push_back(readGdal(dataset, line, checksum));
-#endif
-    }
-    h.close(&record);
+    unsigned checksum = 0;
     const double megabytes = 3.0 * SIDE * SIDE / 1e6;
-    std::printf("10,000 x 10,000 x 3 bands, every row as a red-green-blue line (median of %d runs)\n", runs);
-    std::printf("  RH_GetLine in blocks (allowance 16 MiB)  %8.1f ms  %7.0f MB/s\n", median(blocks) * 1e3,
-                megabytes / median(blocks));
-    std::printf("  RH_GetLine directly                      %8.1f ms  %7.0f MB/s\n", median(direct) * 1e3,
-                megabytes / median(direct));
+    auto report = [&](const char *what, const std::vector<double> &times) {
+        std::printf("    %-36s %8.1f ms  %7.0f MB/s\n", what, median(times) * 1e3, megabytes / median(times));
+    };
+    // The same memory for both: our allowance and GDAL's block cache.
+    const struct {
+        const char *title;
+        std::int32_t allowance;
+        long long gdalCache;
+    } budgets[] = {
+        {"each within 16 MiB (our allowance, GDAL's block cache)", 16 << 20, 16 << 20},
+        {"each holding the whole scene (allowance 400 MB, GDAL's cache 1 GiB)", 400000000, 1LL << 30},
+    };
+    for (const auto &budget : budgets) {
+        RasterRecord record {};
+        if (!h.open(&record, scene.c_str(), budget.allowance)) {
+            std::fprintf(stderr, "tindrel_bench: the handler does not open the scene (status %d)\n", record.status);
+            return 1;
+        }
+        std::vector<double> blocks, direct, gdal;
+        readOurs(h, record, 0, checksum); // a first reading fills what may be held
 #ifdef HAVE_GDAL
-    GDALClose(dataset);
-    std::printf("  GDAL, GDALDatasetRasterIO row by row     %8.1f ms  %7.0f MB/s\n", median(gdal) * 1e3,
-                megabytes / median(gdal));
-    std::printf("  GDAL / ours in blocks                    %8.2f x  (goal >= 1)\n", median(gdal) / median(blocks));
-#else
-    std::printf("  GDAL: not measured (this build lacks GDAL's development files, libgdal-dev)\n");
+        GDALSetCacheMax64(budget.gdalCache);
+        GDALDatasetH dataset = GDALOpen(scene.c_str(), GA_ReadOnly);
+        if (!dataset) {
+            std::fprintf(stderr, "tindrel_bench: GDAL does not open the scene\n");
+            return 1;
+        }
+        std::vector<std::uint8_t> line(3 * std::size_t(SIDE));
+        readGdal(dataset, line, checksum);
 #endif
+        for (int i = 0; i < runs; ++i) {
+            blocks.push_back(readOurs(h, record, 0, checksum));
+            direct.push_back(readOurs(h, record, 1e6, checksum));
+#ifdef HAVE_GDAL
+            gdal.push_back(readGdal(dataset, line, checksum));
+#endif
+        }
+        h.close(&record);
+        std::printf("  %s\n", budget.title);
+        report("RH_GetLine in blocks", blocks);
+        report("RH_GetLine directly", direct);
+#ifdef HAVE_GDAL
+        GDALClose(dataset);
+        report("GDAL, GDALDatasetRasterIO row by row", gdal);
+        std::printf("    %-36s %8.2f x  (goal >= 1)\n", "GDAL / ours in blocks", median(gdal) / median(blocks));
+#else
+        std::printf("    GDAL: not measured (this build lacks GDAL's development files, libgdal-dev)\n");
+#endif
+    }
     double load[3] = {};
     if (getloadavg(load, 3) == 3)
         std::printf("  machine load %.2f %.2f %.2f on %ld processors (checksum %u)\n", load[0], load[1], load[2],
                     sysconf(_SC_NPROCESSORS_ONLN), checksum);
-    std::remove(scene.c_str());
-    std::remove((folder + "/scene.hdr").c_str());
-    ::rmdir(folder.c_str());
     return 0;
 }
