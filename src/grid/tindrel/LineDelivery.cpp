@@ -119,7 +119,6 @@ std::int32_t startDraw(SceneState &state, const GridRect *second, const GridRect
         state.directLength = width == 0 ? 0 : 2 * std::int64_t(h.bandRowBytes) + width;
         state.directRead = state.directLength;
     }
-    state.directChunks = (state.directLength + CHUNK - 1) / CHUNK;
 
     const std::int64_t rowBytes = h.totalRowBytes;
     if (state.cacheMode) {

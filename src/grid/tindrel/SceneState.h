@@ -104,7 +104,6 @@ struct SceneState {
     bool direct = false;
     std::int64_t directLength = 0; // bytes a direct read delivers
     std::int64_t directRead = 0;   // of which the row holds (the rest stays 0)
-    std::int64_t directChunks = 0;
     bool firstLine = false;
     std::int64_t columnByteOffset = 0; // of the left column, from the start of a row
     std::int32_t bitOffset = 0;        // of the left column in its byte
