@@ -3,6 +3,8 @@
 # for the given number of seconds (default 600). The harnesses:
 #   elevation  the elevation readers' open paths (tests/grid/fuzz)
 #   link       the downlink: receiver and decoder, read by read (tests/link/fuzz)
+#   tindrel    the satellite scene handler: header and side files, and the
+#              reading they describe (tests/grid/fuzz)
 # New inputs that reach new code go to build-fuzz/corpus-<harness>; crashes to
 # build-fuzz/. Installs clang with apt-get when it is missing.
 #   scripts/fuzz.sh [harness] [seconds]
@@ -13,7 +15,8 @@ seconds=${2:-600}
 case "$harness" in
   elevation) corpus="$root/tests/grid/fuzz/corpus"; maxlen=65536 ;;
   link) corpus="$root/tests/link/fuzz/corpus"; maxlen=4096 ;;
-  *) echo "fuzz.sh: no harness '$harness' (elevation, link)" >&2; exit 2 ;;
+  tindrel) corpus="$root/tests/grid/fuzz/tindrel-corpus"; maxlen=70000 ;; # room for a row longer than a block
+  *) echo "fuzz.sh: no harness '$harness' (elevation, link, tindrel)" >&2; exit 2 ;;
 esac
 if ! command -v clang++ >/dev/null 2>&1; then
   sudo=""

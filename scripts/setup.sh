@@ -16,6 +16,7 @@ fi
 
 if [ "${1:-}" != station ]; then
   packages+=(gdal-bin) # the reference reader the elevation handlers are checked against
+  packages+=(libgdal-dev) # GDAL's C API, which the scene handler's benchmark is timed against
 fi
 
 # npm fetches the default map's vector data (the world atlas).

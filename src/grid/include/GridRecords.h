@@ -78,12 +78,14 @@ using GH_GetDefaultFileExtensionFn = int (*)(int gridType, char16_t *destination
 
 using RH_IdentifyFn = int (*)(HandlerInfo *);
 using RH_IsFormatFn = int (*)(const char *fileName);
-using RH_OpenFn = int (*)(RasterRecord *, const char *fileName);
+// The allowance bounds the memory an image handler may hold for the raster, in bytes.
+using RH_OpenFn = int (*)(RasterRecord *, const char *fileName, std::int32_t allowance);
 using RH_CloseFn = int (*)(RasterRecord *);
 using RH_StartDrawFn = int (*)(RasterRecord *, const GridRect *ignored, const GridRect *span, double ignoredScale,
                                std::int32_t *width);
 using RH_EndDrawFn = int (*)(RasterRecord *);
-using RH_GetLineFn = int (*)(RasterRecord *, int row, std::uint8_t **line, std::int16_t *zero);
+// The bit offset tells where a line of one-bit pixels begins in its first byte.
+using RH_GetLineFn = int (*)(RasterRecord *, int row, std::uint8_t **line, std::int16_t *bitOffset);
 using RH_GetLastErrorFn = int (*)(RasterRecord *);
 
 // The engine's binding of a handler's grid functions, in this order.

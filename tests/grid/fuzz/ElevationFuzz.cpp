@@ -5,12 +5,10 @@
 //
 // scripts/fuzz.sh builds it with libFuzzer; the tests replay its corpus.
 #include "ElevationHandler.h"
-
-#include <unistd.h>
+#include "FuzzFiles.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -22,20 +20,9 @@ const ElevationFormat &elevationFormat()
 
 namespace {
 
-std::string scratch(const char *name)
-{
-    static const std::string folder = [] {
-        char templ[] = "/tmp/elevation-fuzz-XXXXXX";
-        const char *made = mkdtemp(templ);
-        return std::string(made ? made : "/tmp");
-    }();
-    return folder + "/" + name;
-}
-
 void write(const std::string &path, const std::uint8_t *data, std::size_t size)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(data), std::streamsize(size));
+    writeScratch(path, std::string_view(reinterpret_cast<const char *>(data), size));
 }
 
 void readEverything(ElevationSource &source, const std::string &path)
@@ -64,13 +51,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     --size;
     switch (which) {
     case 0: {
-        const std::string path = scratch("grid.dt0");
+        const std::string path = scratchPath("grid.dt0");
         write(path, data, size);
         readEverything(*makeDtedSource(), path);
         break;
     }
     case 1: {
-        const std::string path = scratch("grid.dem");
+        const std::string path = scratchPath("grid.dem");
         write(path, data, size);
         readEverything(*makeUsgsDemSource(), path);
         break;
@@ -78,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     case 2: {
         const auto *nul = static_cast<const std::uint8_t *>(std::memchr(data, 0, size));
         const std::size_t header = nul ? std::size_t(nul - data) : size;
-        write(scratch("tile.hdr"), data, header);
+        write(scratchPath("tile.hdr"), data, header);
         const std::size_t rest = nul ? size - header - 1 : 0;
-        write(scratch("tile.bil"), nul ? nul + 1 : data, rest);
-        readEverything(*makeGtopo30Source(), scratch("tile.bil"));
+        write(scratchPath("tile.bil"), nul ? nul + 1 : data, rest);
+        readEverything(*makeGtopo30Source(), scratchPath("tile.bil"));
         break;
     }
     default: {
