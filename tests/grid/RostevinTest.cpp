@@ -593,4 +593,196 @@ TEST_F(Images, DamagedFilesFailCleanly)
     EXPECT_GT(opened, 0);
 }
 
+// The handler over a stand-in format library that logs what it is asked
+// and answers as a test tells it: the order of reading, the line functions'
+// conversions, and a library that misreports its line size or palette.
+class Probed : public ::testing::Test {
+protected:
+    ImageFolder folder {{{"iff_probe.so", "ardwell.so"}}};
+    Rostevin &rh = folder.rh;
+    platform::Module probe {folder.file("ardwell.so")};
+    const char *(*probeLog)() = probe.function<const char *(*)()>("ProbeLog");
+    void (*probeClear)() = probe.function<void (*)()>("ProbeClear");
+
+    // Opens a probe image described by its line of fields.
+    bool open(RasterRecord &raster, const char *fields, int expectedStatus = 0)
+    {
+        const QString file = folder.path("probe.tif");
+        writeAll(file, QByteArray("II*", 4) + fields);
+        raster = RasterRecord {};
+        const int opened = rh.open(&raster, file.toLocal8Bit().constData(), 0);
+        EXPECT_EQ(raster.status, expectedStatus) << fields;
+        probeClear();
+        return opened == 1;
+    }
+    static std::uint8_t byteOf(int fileLine, int i) { return std::uint8_t(7 * fileLine + 3 * i); }
+    std::string log() const { return probeLog(); }
+};
+
+// A bottom-first image of height 100 drawn from row 0 with rows per strip 30:
+// the first strip reads file lines 70 to 99, upward, into rows 29 to 0.
+TEST_F(Probed, BottomFirstStripsReadTheFileForward)
+{
+    RasterRecord raster;
+    ASSERT_TRUE(open(raster, " 64 100 2 8 1 ramp 0"));
+    const GridRect span {0, 0, 64, 30};
+    ASSERT_EQ(rh.startDraw(&raster, nullptr, &span, 0, nullptr), 1);
+    probeClear();
+    for (int row = 0; row < 30; ++row) {
+        std::uint8_t *line = nullptr;
+        ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), 1);
+        for (int i = 0; i < 64; ++i)
+            ASSERT_EQ(line[i], byteOf(99 - row, i)) << "row " << row;
+    }
+    std::string expected = "seek 70 ";
+    for (int fileLine = 70; fileLine < 100; ++fileLine)
+        expected += "read " + std::to_string(fileLine) + " ";
+    EXPECT_EQ(log(), expected);
+    rh.endDraw(&raster);
+
+    // Strips of 25 rows (40,000 bytes a row): each later strip opens the
+    // image again and reads from its lowest row, so no read goes backward.
+    rh.close(&raster);
+    ASSERT_TRUE(open(raster, " 40000 100 2 8 1 ramp 0"));
+    const GridRect wide {0, 0, 40000, 100};
+    ASSERT_EQ(rh.startDraw(&raster, nullptr, &wide, 0, nullptr), 1);
+    probeClear();
+    for (int row = 0; row < 100; ++row) {
+        std::uint8_t *line = nullptr;
+        ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), 1);
+        ASSERT_EQ(line[39999], byteOf(99 - row, 39999)) << "row " << row;
+    }
+    expected.clear();
+    for (int start : {75, 50, 25, 0}) {
+        if (start != 75)
+            expected += "close open ";
+        expected += "seek " + std::to_string(start) + " ";
+        for (int fileLine = start; fileLine < start + 25; ++fileLine)
+            expected += "read " + std::to_string(fileLine) + " ";
+    }
+    EXPECT_EQ(log(), expected);
+    rh.endDraw(&raster);
+    rh.close(&raster);
+}
+
+// Rows far apart (fewer rows a strip than s) are read a row at a time.
+TEST_F(Probed, SparseRowsMakeStripsOfOne)
+{
+    RasterRecord raster;
+    ASSERT_TRUE(open(raster, " 64 100 2 8 1 ramp 0"));
+    const GridRect span {0, 10, 64, 100};
+    ASSERT_EQ(rh.startDraw(&raster, nullptr, &span, 200, nullptr), 1);
+    probeClear();
+    for (int row : {10, 50}) {
+        std::uint8_t *line = nullptr;
+        ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), 1);
+        EXPECT_EQ(line[5], byteOf(99 - row, 5));
+    }
+    EXPECT_EQ(log(), "seek 89 read 89 close open seek 49 read 49 ");
+    rh.endDraw(&raster);
+    rh.close(&raster);
+}
+
+// An interlaced strip's rows are read in file order, each into its row.
+TEST_F(Probed, InterlacedStripsReadInFileOrder)
+{
+    RasterRecord raster;
+    ASSERT_TRUE(open(raster, " 64 10 2 8 2 ramp 0"));
+    const GridRect span {3, 0, 64, 10};
+    ASSERT_EQ(rh.startDraw(&raster, nullptr, &span, 0, nullptr), 1);
+    probeClear();
+    const int fileLineOfRow[10] = {0, 5, 3, 6, 2, 7, 4, 8, 1, 9};
+    for (int row : {4, 0, 9, 2, 1, 3, 5, 6, 7, 8}) {
+        std::uint8_t *line = nullptr;
+        ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), 1);
+        for (int i = 0; i < 61; ++i)
+            ASSERT_EQ(line[i], byteOf(fileLineOfRow[row], 3 + i)) << "row " << row;
+    }
+    std::string expected;
+    for (int fileLine = 0; fileLine < 10; ++fileLine)
+        expected += "seek " + std::to_string(fileLine) + " read " + std::to_string(fileLine) + " ";
+    EXPECT_EQ(log(), expected);
+    rh.endDraw(&raster);
+    rh.close(&raster);
+}
+
+// Kinds 4 and 6: three planes, plane k of row r at line k x height + r.
+TEST_F(Probed, PlanesBecomeRedGreenBlue)
+{
+    for (const char *fields : {" 20 6 4 8 0 none 0", " 20 6 6 8 0 none 0"}) {
+        RasterRecord raster;
+        ASSERT_TRUE(open(raster, fields));
+        EXPECT_EQ(raster.pixelKind, std::uint32_t(PIXELS_RGB));
+        const GridRect span {2, 0, 19, 6};
+        ASSERT_EQ(rh.startDraw(&raster, nullptr, &span, 0, nullptr), 1);
+        for (int row = 0; row < 6; ++row) {
+            std::uint8_t *line = nullptr;
+            ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), 1);
+            for (int c = 0; c < 17; ++c)
+                for (int k = 0; k < 3; ++k)
+                    ASSERT_EQ(line[3 * c + k], byteOf(k * 6 + row, 2 + c)) << fields << " row " << row;
+        }
+        rh.endDraw(&raster);
+        rh.close(&raster);
+    }
+}
+
+// The line functions the handler refuses, and the palettes it needs.
+TEST_F(Probed, UnusableImagesAreRefused)
+{
+    const struct {
+        const char *fields;
+        int status;
+    } cases[] = {
+        {" 20 6 4 8 1 none 0", 5},    // planes stored bottom first
+        {" 20 6 3 8 2 none 0", 5},    // interlaced colour
+        {" 20 6 2 6 1 ramp 0", 5},    // bottom first with 6 bits
+        {" 20 6 2 3 0 ramp 0", 5},    // 3-bit palette
+        {" 20 6 7 8 0 none 0", 5},    // a kind nobody knows
+        {" 20 6 0 1 0 none 0", 5},    // one bit without a palette
+        {" 20 6 2 8 0 none 0", 5},    // palette kind without a palette
+        {" 20 6 2 8 0 broken 0", 5},  // a palette that cannot be had
+        {" 20001 1 3 8 0 none 0", 5}, // 60,003 bytes a line
+        {" 20000 1 3 8 0 none 0", 0},
+        {" 20 6 2 8 7 ramp 0", 0}, // an unknown line order reads as top first
+        {" 20 6 1 8 0 none 0", 0},
+    };
+    for (const auto &c : cases) {
+        RasterRecord raster;
+        EXPECT_EQ(open(raster, c.fields, c.status), c.status == 0) << c.fields;
+        EXPECT_EQ(raster.state == nullptr, c.status != 0);
+        rh.close(&raster);
+    }
+    EXPECT_EQ(folder.iff.table(nullptr), 0);
+}
+
+// A library that reports a line shorter than it writes, or a palette longer
+// than the pixels can index, writes into room the handler made for it.
+TEST_F(Probed, MisreportedSizesStayInsideTheBuffers)
+{
+    RasterRecord raster;
+    ASSERT_TRUE(open(raster, " 300 5 3 8 0 none 1"));
+    const GridRect span {290, 0, 300, 5};
+    ASSERT_EQ(rh.startDraw(&raster, nullptr, &span, 0, nullptr), 1);
+    std::uint8_t *line = nullptr;
+    ASSERT_EQ(rh.getLine(&raster, 4, &line, nullptr), 1);
+    EXPECT_EQ(line[29], byteOf(4, 3 * 299 + 2));
+    rh.endDraw(&raster);
+    rh.close(&raster);
+
+    ASSERT_TRUE(open(raster, " 16 4 2 8 0 long 0"));
+    ASSERT_NE(raster.palette, nullptr);
+    EXPECT_EQ(raster.palette->count, 256u);
+    EXPECT_EQ(raster.palette->entries[3 * 255], 255);
+    rh.close(&raster);
+
+    // 4-bit grey without a palette: 16 entries of 255 x i / 16.
+    ASSERT_TRUE(open(raster, " 16 4 1 4 0 none 0"));
+    ASSERT_NE(raster.palette, nullptr);
+    ASSERT_EQ(raster.palette->count, 16u);
+    EXPECT_EQ(raster.palette->entries[3 * 15], 239);
+    EXPECT_EQ(raster.palette->entries[3 * 1], 15);
+    rh.close(&raster);
+}
+
 } // namespace

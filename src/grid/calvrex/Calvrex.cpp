@@ -94,7 +94,9 @@ LOADER_EXPORT int HifflIdentify(const void *source, std::int32_t byName, const c
 {
     if (libraryName)
         *libraryName = nullptr;
-    if (!source || *static_cast<const char *>(source) == 0)
+    // An empty name names nothing. (The first byte of an IffIo record is
+    // part of an address, which may well be 0.)
+    if (!source || (byName && *static_cast<const char *>(source) == 0))
         return IFF_NO_SOURCE;
     IffIo fileIo {fileOpen, ::close, fileRead, nullptr, fileSeek, nullptr};
     IffIo *io = &fileIo;
