@@ -230,6 +230,7 @@ TEST_F(Loading, LibraryTableGrowsAndIsFreed)
     IffRecord none {};
     EXPECT_EQ(iff.load(&none), IFF_NO_LIBRARY);
     EXPECT_EQ(loaded(), 0);
+    EXPECT_EQ(capacity(), 0); // a table made for a load that failed is not kept
 }
 
 TEST_F(Loading, OpensCheckTheirArgumentsFirst)

@@ -192,10 +192,12 @@ inline void rowColour(const RasterRecord &raster, const std::uint8_t *line, int 
             std::memcpy(px, line + 3 * x, 3);
             continue;
         }
-        unsigned index = line[x];
+        unsigned index = 0;
         if (raster.pixelKind == PIXELS_BITS) {
             const int bit = bitOffset + x;
             index = (line[bit / 8] >> (7 - bit % 8)) & 1;
+        } else {
+            index = line[x];
         }
         if (raster.pixelKind == PIXELS_GREY) {
             const unsigned count = palette ? palette->count : 256;

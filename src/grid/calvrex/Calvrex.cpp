@@ -45,6 +45,17 @@ struct LibraryEntry {
 LibraryEntry **table = nullptr;
 int capacity = 0;
 
+// A table without libraries is not kept, whichever way it became empty.
+void freeTableWhenEmpty()
+{
+    for (int i = 0; i < capacity; ++i)
+        if (table[i])
+            return;
+    std::free(table);
+    table = nullptr;
+    capacity = 0;
+}
+
 LibraryEntry *entryOf(const IffRecord *record)
 {
     if (!record || record->libraryIndex < 0 || record->libraryIndex >= capacity)
@@ -153,13 +164,16 @@ LOADER_EXPORT int HifflLoadIffLib(IffRecord *record)
         capacity += TABLE_STEP;
     }
     auto *entry = new (std::nothrow) LibraryEntry;
-    if (!entry)
+    if (!entry) {
+        freeTableWhenEmpty();
         return IFF_NO_MEMORY;
+    }
     const std::string name = record->libraryName;
     // Only a plain file name: the library is looked for beside the loader.
     if (name.empty() || name.find('/') != std::string::npos ||
         !entry->module.open(platform::moduleFolder(reinterpret_cast<const void *>(&HifflLoadIffLib)) + name)) {
         delete entry;
+        freeTableWhenEmpty();
         return IFF_NO_LIBRARY;
     }
     entry->IFFOpen = entry->module.function<IFFOpenFn>("IFFOpen");
@@ -181,12 +195,7 @@ LOADER_EXPORT int HifflUnloadIffLib(IffRecord *record)
         return IFF_NO_LIBRARY;
     table[record->libraryIndex] = nullptr;
     delete entry; // releases the library
-    for (int i = 0; i < capacity; ++i)
-        if (table[i])
-            return IFF_OK;
-    std::free(table);
-    table = nullptr;
-    capacity = 0;
+    freeTableWhenEmpty();
     return IFF_OK;
 }
 
