@@ -3,6 +3,10 @@
 # for the given number of seconds (default 600). The harnesses:
 #   elevation  the elevation readers' open paths (tests/grid/fuzz)
 #   link       the downlink: receiver and decoder, read by read (tests/link/fuzz)
+#   identify   the image loader's identification (tests/grid/fuzz/corpus-identify)
+#   pcx        the PCX format library, reading and writing (tests/grid/fuzz/corpus-pcx)
+#   tga        the TGA format library (tests/grid/fuzz/corpus-tga)
+#   bmp        the BMP format library (tests/grid/fuzz/corpus-bmp)
 # New inputs that reach new code go to build-fuzz/corpus-<harness>; crashes to
 # build-fuzz/. Installs clang with apt-get when it is missing.
 #   scripts/fuzz.sh [harness] [seconds]
@@ -13,7 +17,8 @@ seconds=${2:-600}
 case "$harness" in
   elevation) corpus="$root/tests/grid/fuzz/corpus"; maxlen=65536 ;;
   link) corpus="$root/tests/link/fuzz/corpus"; maxlen=4096 ;;
-  *) echo "fuzz.sh: no harness '$harness' (elevation, link)" >&2; exit 2 ;;
+  identify|pcx|tga|bmp) corpus="$root/tests/grid/fuzz/corpus-$harness"; maxlen=65536 ;;
+  *) echo "fuzz.sh: no harness '$harness' (elevation, link, identify, pcx, tga, bmp)" >&2; exit 2 ;;
 esac
 if ! command -v clang++ >/dev/null 2>&1; then
   sudo=""

@@ -222,6 +222,47 @@ TEST_F(Images, LargeFilesReadInStrips)
     }
 }
 
+// Run-length BMPs written by hand, since ImageMagick writes no RLE4 and no
+// jumps: runs, pixels as they are, a jump to a later line, and the end of the
+// picture before its last line is full.
+TEST_F(Images, RunLengthBmpWithJumps)
+{
+    const struct {
+        const char *file;
+        int bits;
+        std::vector<std::uint8_t> codes;
+    } files[] = {
+        {"rle4.bmp", 4, {4, 0x12, 0, 3, 0x34, 0x50, 0, 2, 1, 1, 1, 0x70, 0, 0, 9, 0xab, 0, 0, 2, 0xcd, 0, 1}},
+        {"rle8.bmp", 8, {3, 200, 0, 3, 7, 8, 9, 0, 0, 2, 2, 1, 0, 0, 5, 17, 0, 0, 9, 33, 0, 0, 1, 99, 0, 1}},
+    };
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.file);
+        const int colours = 1 << f.bits;
+        QByteArray palette;
+        for (int i = 0; i < colours; ++i)
+            palette.append(char(i * 16)).append(char(255 - i)).append(char(i * 8)).append('\0');
+        QByteArray codes(reinterpret_cast<const char *>(f.codes.data()), qsizetype(f.codes.size()));
+        codes.append(QByteArray(8, '\0')); // readers may look past the end mark
+        const std::uint32_t offset = 14 + 40 + std::uint32_t(palette.size());
+        QByteArray bmp("BM");
+        const auto le = [&](std::uint32_t v, int bytes) {
+            for (int i = 0; i < bytes; ++i)
+                bmp.append(char(v >> (8 * i)));
+        };
+        le(offset + std::uint32_t(codes.size()), 4), le(0, 4), le(offset, 4);
+        le(40, 4), le(9, 4), le(4, 4), le(1, 2), le(std::uint32_t(f.bits), 2), le(f.bits == 4 ? 2 : 1, 4);
+        le(std::uint32_t(codes.size()), 4), le(2835, 4), le(2835, 4), le(std::uint32_t(colours), 4), le(0, 4);
+        writeAll(folder.path(f.file), bmp + palette + codes);
+        const Pixels expected = imageMagickPixels(folder.path(f.file), scratch);
+        ASSERT_EQ(std::make_pair(expected.width, expected.height), std::make_pair(9, 4));
+        RasterRecord raster;
+        ASSERT_TRUE(open(raster, folder.path(f.file)));
+        EXPECT_EQ(drawMismatches(rh, raster, {0, 0, 9, 4}, expected, {0, 1, 2, 3}), 0);
+        EXPECT_EQ(drawMismatches(rh, raster, {1, 0, 8, 4}, expected, {3, 2, 1, 0}), 0);
+        rh.close(&raster);
+    }
+}
+
 // libjpeg's own decode of a file, row by row.
 Pixels libjpegPixels(const QString &file, bool &grey)
 {
