@@ -656,6 +656,16 @@ protected:
         probeClear();
         return opened == 1;
     }
+    // Opens a probe image and starts a draw of `span`, the log emptied.
+    bool draw(RasterRecord &raster, const char *fields, const GridRect &span, double s = 0)
+    {
+        if (!open(raster, fields))
+            return false;
+        const bool started = rh.startDraw(&raster, nullptr, &span, s, nullptr) == 1;
+        EXPECT_TRUE(started) << fields << " status " << raster.status;
+        probeClear();
+        return started;
+    }
     static std::uint8_t byteOf(int fileLine, int i) { return std::uint8_t(7 * fileLine + 3 * i); }
     std::string log() const { return probeLog(); }
 };
@@ -665,10 +675,7 @@ protected:
 TEST_F(Probed, BottomFirstStripsReadTheFileForward)
 {
     RasterRecord raster;
-    ASSERT_TRUE(open(raster, " 64 100 2 8 1 ramp 0"));
-    const GridRect span {0, 0, 64, 30};
-    ASSERT_EQ(rh.startDraw(&raster, nullptr, &span, 0, nullptr), 1);
-    probeClear();
+    ASSERT_TRUE(draw(raster, " 64 100 2 8 1 ramp 0", {0, 0, 64, 30}));
     for (int row = 0; row < 30; ++row) {
         std::uint8_t *line = nullptr;
         ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), 1);
@@ -684,10 +691,7 @@ TEST_F(Probed, BottomFirstStripsReadTheFileForward)
     // Strips of 25 rows (40,000 bytes a row): each later strip opens the
     // image again and reads from its lowest row, so no read goes backward.
     rh.close(&raster);
-    ASSERT_TRUE(open(raster, " 40000 100 2 8 1 ramp 0"));
-    const GridRect wide {0, 0, 40000, 100};
-    ASSERT_EQ(rh.startDraw(&raster, nullptr, &wide, 0, nullptr), 1);
-    probeClear();
+    ASSERT_TRUE(draw(raster, " 40000 100 2 8 1 ramp 0", {0, 0, 40000, 100}));
     for (int row = 0; row < 100; ++row) {
         std::uint8_t *line = nullptr;
         ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), 1);
@@ -710,10 +714,7 @@ TEST_F(Probed, BottomFirstStripsReadTheFileForward)
 TEST_F(Probed, SparseRowsMakeStripsOfOne)
 {
     RasterRecord raster;
-    ASSERT_TRUE(open(raster, " 64 100 2 8 1 ramp 0"));
-    const GridRect span {0, 10, 64, 100};
-    ASSERT_EQ(rh.startDraw(&raster, nullptr, &span, 200, nullptr), 1);
-    probeClear();
+    ASSERT_TRUE(draw(raster, " 64 100 2 8 1 ramp 0", {0, 10, 64, 100}, 200));
     for (int row : {10, 50}) {
         std::uint8_t *line = nullptr;
         ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), 1);
@@ -728,10 +729,7 @@ TEST_F(Probed, SparseRowsMakeStripsOfOne)
 TEST_F(Probed, InterlacedStripsReadInFileOrder)
 {
     RasterRecord raster;
-    ASSERT_TRUE(open(raster, " 64 10 2 8 2 ramp 0"));
-    const GridRect span {3, 0, 64, 10};
-    ASSERT_EQ(rh.startDraw(&raster, nullptr, &span, 0, nullptr), 1);
-    probeClear();
+    ASSERT_TRUE(draw(raster, " 64 10 2 8 2 ramp 0", {3, 0, 64, 10}));
     const int fileLineOfRow[10] = {0, 5, 3, 6, 2, 7, 4, 8, 1, 9};
     for (int row : {4, 0, 9, 2, 1, 3, 5, 6, 7, 8}) {
         std::uint8_t *line = nullptr;
@@ -752,10 +750,8 @@ TEST_F(Probed, PlanesBecomeRedGreenBlue)
 {
     for (const char *fields : {" 20 6 4 8 0 none 0", " 20 6 6 8 0 none 0"}) {
         RasterRecord raster;
-        ASSERT_TRUE(open(raster, fields));
+        ASSERT_TRUE(draw(raster, fields, {2, 0, 19, 6}));
         EXPECT_EQ(raster.pixelKind, std::uint32_t(PIXELS_RGB));
-        const GridRect span {2, 0, 19, 6};
-        ASSERT_EQ(rh.startDraw(&raster, nullptr, &span, 0, nullptr), 1);
         for (int row = 0; row < 6; ++row) {
             std::uint8_t *line = nullptr;
             ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), 1);
@@ -802,9 +798,7 @@ TEST_F(Probed, UnusableImagesAreRefused)
 TEST_F(Probed, MisreportedSizesStayInsideTheBuffers)
 {
     RasterRecord raster;
-    ASSERT_TRUE(open(raster, " 300 5 3 8 0 none 1"));
-    const GridRect span {290, 0, 300, 5};
-    ASSERT_EQ(rh.startDraw(&raster, nullptr, &span, 0, nullptr), 1);
+    ASSERT_TRUE(draw(raster, " 300 5 3 8 0 none 1", {290, 0, 300, 5}));
     std::uint8_t *line = nullptr;
     ASSERT_EQ(rh.getLine(&raster, 4, &line, nullptr), 1);
     EXPECT_EQ(line[29], byteOf(4, 3 * 299 + 2));

@@ -324,17 +324,10 @@ private:
     std::vector<std::uint8_t> tile_; // one tile, or one row read alone
 };
 
-std::unique_ptr<IffImage> openTiff(std::unique_ptr<ImageStream> stream, int, IffRecord &record, int &error)
-{
-    auto image = std::make_unique<TiffImage>(std::move(stream));
-    error = image->openFile(record);
-    return error == IFF_OK ? std::move(image) : nullptr;
-}
-
 } // namespace
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openTiff, false};
+    static const FormatLibrary library {openImageOf<TiffImage>, false};
     return library;
 }

@@ -123,19 +123,20 @@ LIBRARY_EXPORT int IFFClose(int handle)
     return result;
 }
 
-LIBRARY_EXPORT int IFFGetLine(int handle, int count, void *buffer, int)
+// Reads or writes `count` lines in order, one at a time through `move`.
+template <typename Move> int moveLines(int handle, int count, const void *buffer, bool writing, Move move)
 {
     OpenImage *open = imageOf(handle);
     if (!open)
         return IFF_BAD_HANDLE;
-    if (open->writing)
+    if (open->writing != writing)
         return fail(*open, IFF_UNSUPPORTED);
     if (count < 0 || (!buffer && count > 0) || count > open->image->lines - open->next)
         return fail(*open, IFF_BAD_LINE);
-    auto *out = static_cast<std::uint8_t *>(buffer);
+    const std::size_t lineBytes = std::size_t(open->image->lineBytes);
     try {
         for (int i = 0; i < count; ++i) {
-            const int error = open->image->readLine(open->next, out + std::size_t(i) * std::size_t(open->image->lineBytes));
+            const int error = move(*open->image, open->next, std::size_t(i) * lineBytes);
             if (error != IFF_OK)
                 return fail(*open, error);
             ++open->next;
@@ -146,27 +147,18 @@ LIBRARY_EXPORT int IFFGetLine(int handle, int count, void *buffer, int)
     return IFF_OK;
 }
 
+LIBRARY_EXPORT int IFFGetLine(int handle, int count, void *buffer, int)
+{
+    auto *out = static_cast<std::uint8_t *>(buffer);
+    return moveLines(handle, count, buffer, false,
+                     [&](IffImage &image, int line, std::size_t at) { return image.readLine(line, out + at); });
+}
+
 LIBRARY_EXPORT int IFFPutLine(int handle, int count, const void *buffer, int)
 {
-    OpenImage *open = imageOf(handle);
-    if (!open)
-        return IFF_BAD_HANDLE;
-    if (!open->writing)
-        return fail(*open, IFF_UNSUPPORTED);
-    if (count < 0 || (!buffer && count > 0) || count > open->image->lines - open->next)
-        return fail(*open, IFF_BAD_LINE);
     const auto *in = static_cast<const std::uint8_t *>(buffer);
-    try {
-        for (int i = 0; i < count; ++i) {
-            const int error = open->image->writeLine(in + std::size_t(i) * std::size_t(open->image->lineBytes));
-            if (error != IFF_OK)
-                return fail(*open, error);
-            ++open->next;
-        }
-    } catch (const std::bad_alloc &) {
-        return fail(*open, IFF_NO_MEMORY);
-    }
-    return IFF_OK;
+    return moveLines(handle, count, buffer, true,
+                     [&](IffImage &image, int, std::size_t at) { return image.writeLine(in + at); });
 }
 
 LIBRARY_EXPORT int IFFSeek(int handle, int line)

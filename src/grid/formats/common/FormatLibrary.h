@@ -41,6 +41,16 @@ struct FormatLibrary {
 
 const FormatLibrary &formatLibrary();
 
+// FormatLibrary::open for an image class whose openFile(record) reads the
+// header and fills the record, giving an IffError.
+template <typename Image>
+std::unique_ptr<IffImage> openImageOf(std::unique_ptr<ImageStream> stream, int, IffRecord &record, int &error)
+{
+    auto image = std::make_unique<Image>(std::move(stream));
+    error = image->openFile(record);
+    return error == IFF_OK ? std::move(image) : nullptr;
+}
+
 // The longest line a library delivers; wider images are refused rather
 // than allocated on a damaged header's word.
 constexpr std::int64_t MAX_LINE_BYTES = std::int64_t(1) << 24;

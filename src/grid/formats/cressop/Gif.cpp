@@ -115,17 +115,10 @@ private:
     std::vector<std::uint8_t> skipped_;
 };
 
-std::unique_ptr<IffImage> openGif(std::unique_ptr<ImageStream> stream, int, IffRecord &record, int &error)
-{
-    auto image = std::make_unique<GifImage>(std::move(stream));
-    error = image->openFile(record);
-    return error == IFF_OK ? std::move(image) : nullptr;
-}
-
 } // namespace
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openGif, false};
+    static const FormatLibrary library {openImageOf<GifImage>, false};
     return library;
 }

@@ -319,17 +319,10 @@ private:
     std::vector<std::uint8_t> raw_; // a stored row, or a decoded one of indexes
 };
 
-std::unique_ptr<IffImage> openBmp(std::unique_ptr<ImageStream> stream, int, IffRecord &record, int &error)
-{
-    auto image = std::make_unique<BmpImage>(std::move(stream));
-    error = image->openFile(record);
-    return error == IFF_OK ? std::move(image) : nullptr;
-}
-
 } // namespace
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openBmp, false};
+    static const FormatLibrary library {openImageOf<BmpImage>, false};
     return library;
 }

@@ -168,17 +168,10 @@ private:
     bool created_ = false, broken_ = false;
 };
 
-std::unique_ptr<IffImage> openJpeg(std::unique_ptr<ImageStream> stream, int, IffRecord &record, int &error)
-{
-    auto image = std::make_unique<JpegImage>(std::move(stream));
-    error = image->openFile(record);
-    return error == IFF_OK ? std::move(image) : nullptr;
-}
-
 } // namespace
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openJpeg, false};
+    static const FormatLibrary library {openImageOf<JpegImage>, false};
     return library;
 }

@@ -51,11 +51,13 @@ enum class Layout { Bits, PlanesToNibbles, TwoBitToNibbles, Nibbles, Bytes, Inte
 
 class PcxImage : public SequentialImage {
 public:
-    PcxImage(std::unique_ptr<ImageStream> s, IffRecord &record) : SequentialImage(std::move(s)), record_(record) {}
+    explicit PcxImage(std::unique_ptr<ImageStream> s) : SequentialImage(std::move(s)) {}
 
-    // Reads the page table (when there is one) and opens the first page.
-    int openFile()
+    // Reads the page table (when there is one) and opens the first page. The
+    // record is kept: choosing another page fills it again.
+    int openFile(IffRecord &record)
     {
+        record_ = &record;
         std::uint8_t head[4];
         if (!stream->readExact(head, 4))
             return IFF_NOT_FORMAT;
@@ -89,30 +91,6 @@ public:
             loadPage(page_);
         return error;
     }
-
-private:
-    int loadPage(int page)
-    {
-        const std::int64_t start = pages_[std::size_t(page)];
-        // A page ends where the next one that lies beyond it begins.
-        std::int64_t end = fileSize_;
-        for (std::uint32_t other : pages_)
-            if (other > start && other < end)
-                end = other;
-        std::uint8_t h[HEADER_BYTES];
-        PcxHeader header;
-        if (!stream->seek(start) || !stream->readExact(h, HEADER_BYTES) || !parseHeader(h, header))
-            return IFF_NOT_FORMAT;
-        const int error = setUp(header, start, end);
-        if (error != IFF_OK)
-            return error;
-        header_ = header;
-        page_ = page;
-        restartAt(start + HEADER_BYTES);
-        return IFF_OK;
-    }
-
-public:
 
     int control(int code, int value, void *out) override
     {
@@ -176,6 +154,27 @@ protected:
     }
 
 private:
+    int loadPage(int page)
+    {
+        const std::int64_t start = pages_[std::size_t(page)];
+        // A page ends where the next one that lies beyond it begins.
+        std::int64_t end = fileSize_;
+        for (std::uint32_t other : pages_)
+            if (other > start && other < end)
+                end = other;
+        std::uint8_t h[HEADER_BYTES];
+        PcxHeader header;
+        if (!stream->seek(start) || !stream->readExact(h, HEADER_BYTES) || !parseHeader(h, header))
+            return IFF_NOT_FORMAT;
+        const int error = setUp(header, start, end);
+        if (error != IFF_OK)
+            return error;
+        header_ = header;
+        page_ = page;
+        restartAt(start + HEADER_BYTES);
+        return IFF_OK;
+    }
+
     int setUp(const PcxHeader &h, std::int64_t start, std::int64_t end)
     {
         const int bits = h.bitsPerPlane, planes = h.planes, width = h.width;
@@ -217,12 +216,12 @@ private:
         lineBytes = int(layout_ == Layout::Interleave ? std::int64_t(width) * planes : packedBytes(width, deliveredBits));
         lines = h.height;
         scanline_.assign(std::size_t(planes) * std::size_t(h.bytesPerLine), 0);
-        record_.width = width;
-        record_.height = h.height;
-        record_.kind = kind;
-        record_.bitsPerSample = deliveredBits;
-        record_.compression = IFF_RUN_LENGTH;
-        record_.lineOrder = IFF_TOP_FIRST;
+        record_->width = width;
+        record_->height = h.height;
+        record_->kind = kind;
+        record_->bitsPerSample = deliveredBits;
+        record_->compression = IFF_RUN_LENGTH;
+        record_->lineOrder = IFF_TOP_FIRST;
         return IFF_OK;
     }
 
@@ -259,7 +258,7 @@ private:
         }
     }
 
-    IffRecord &record_;
+    IffRecord *record_ = nullptr;
     PcxHeader header_;
     Layout layout_ = Layout::Bytes;
     std::vector<std::uint32_t> pages_;
@@ -393,9 +392,7 @@ std::unique_ptr<IffImage> openPcx(std::unique_ptr<ImageStream> stream, int mode,
         error = writer->start();
         return error == IFF_OK ? std::move(writer) : nullptr;
     }
-    auto image = std::make_unique<PcxImage>(std::move(stream), record);
-    error = image->openFile();
-    return error == IFF_OK ? std::move(image) : nullptr;
+    return openImageOf<PcxImage>(std::move(stream), mode, record, error);
 }
 
 } // namespace

@@ -177,17 +177,10 @@ private:
     std::vector<std::uint8_t> raw_; // one line of file pixels
 };
 
-std::unique_ptr<IffImage> openTga(std::unique_ptr<ImageStream> stream, int, IffRecord &record, int &error)
-{
-    auto image = std::make_unique<TgaImage>(std::move(stream));
-    error = image->openFile(record);
-    return error == IFF_OK ? std::move(image) : nullptr;
-}
-
 } // namespace
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openTga, false};
+    static const FormatLibrary library {openImageOf<TgaImage>, false};
     return library;
 }
