@@ -476,6 +476,28 @@ TEST_F(Loading, PcxPagesAreChosenByControl)
     iff.unload(&record);
 }
 
+// Run-length files are read forward only; going back to any line, also in
+// a file of more lines than the decoder keeps the starts of, finds it.
+TEST_F(Loading, RunLengthFilesGoBackAnywhere)
+{
+    writeAll(folder.path("tall.ppm"), picture(3, 10000));
+    const QString file = folder.path("tall.tga");
+    run(QString("convert '%1' -compress RLE '%2'").arg(folder.path("tall.ppm"), file));
+    IffRecord record = recordOf("wendimar.so");
+    ASSERT_EQ(iff.open(&record, file.toLocal8Bit().constData(), IFF_READ), IFF_OK);
+    ASSERT_EQ(std::make_tuple(record.height, record.compression), std::make_tuple(10000, int(IFF_RUN_LENGTH)));
+    std::vector<std::uint8_t> forward(9 * 10000);
+    ASSERT_EQ(iff.read(&record, forward.data(), 10000), IFF_OK);
+    for (int line : {9999, 5, 4097, 8191, 8193, 0, 6000, 4095, 4096, 9998}) {
+        std::uint8_t again[9] = {};
+        ASSERT_EQ(iff.seek(&record, line), IFF_OK);
+        ASSERT_EQ(iff.read(&record, again, 1), IFF_OK);
+        EXPECT_EQ(std::memcmp(again, forward.data() + 9 * line, 9), 0) << "line " << line;
+    }
+    iff.close(&record);
+    iff.unload(&record);
+}
+
 // A library holds four open images; a record opened again gives its old
 // one back first.
 TEST_F(Loading, FourImagesALibrary)

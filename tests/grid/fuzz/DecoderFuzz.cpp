@@ -30,6 +30,7 @@ long dm_lseek(int, long, int);
 namespace {
 
 constexpr std::size_t BUDGET = 8 << 20; // bytes of lines decoded for one input
+constexpr int MOST_LINES = 20000;
 
 void readImage(int handle, const IffRecord &record)
 {
@@ -43,7 +44,7 @@ void readImage(int handle, const IffRecord &record)
     }
     std::vector<std::uint8_t> line(lineBytes);
     const int lines = record.kind == IFF_RGB_PLANES ? 3 * record.height : record.height;
-    const int most = int(std::min<std::size_t>(std::size_t(lines), BUDGET / lineBytes));
+    const int most = int(std::min<std::size_t>({std::size_t(lines), BUDGET / lineBytes, std::size_t(MOST_LINES)}));
     for (int l = 0; l < most; ++l)
         if (IFFGetLine(handle, 1, line.data(), IFF_ANY_LINES) != IFF_OK)
             break;

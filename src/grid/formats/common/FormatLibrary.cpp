@@ -33,25 +33,32 @@ int fail(OpenImage &open, int error)
 int SequentialImage::readLine(int line, std::uint8_t *out)
 {
     if (line < current_) {
-        const State &at = starts_[std::size_t(line)];
-        if (!stream->seek(at.position))
+        const std::size_t k = std::size_t(line / stride_);
+        if (!stream->seek(starts_[k].position))
             return IFF_BAD_DATA;
-        state = at;
-        current_ = line;
+        state = starts_[k];
+        current_ = int(k) * stride_;
     }
     if (current_ < line && skipped_.size() < std::size_t(lineBytes))
         skipped_.resize(std::size_t(lineBytes));
     while (current_ <= line) {
-        if (std::size_t(current_) == starts_.size()) {
+        if (current_ % stride_ == 0 && std::size_t(current_ / stride_) == starts_.size()) {
             state.position = stream->tell();
             starts_.push_back(state);
+            if (starts_.size() == MAX_STARTS) {
+                for (std::size_t i = 0; i < MAX_STARTS / 2; ++i)
+                    starts_[i] = starts_[2 * i];
+                starts_.resize(MAX_STARTS / 2);
+                stride_ *= 2;
+            }
         }
+        // Where this line began, for going back after a failure.
+        State before = state;
+        before.position = stream->tell();
         const int error = decodeLine(current_ == line ? out : skipped_.data());
         if (error != IFF_OK) {
-            // Next time this line is decoded again from its start.
-            const State &at = starts_[std::size_t(current_)];
-            stream->seek(at.position);
-            state = at;
+            stream->seek(before.position);
+            state = before;
             return error;
         }
         ++current_;
@@ -62,6 +69,7 @@ int SequentialImage::readLine(int line, std::uint8_t *out)
 void SequentialImage::restartAt(std::int64_t position)
 {
     starts_.clear();
+    stride_ = 1;
     current_ = 0;
     state = State {};
     stream->seek(position);

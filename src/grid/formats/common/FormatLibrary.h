@@ -66,8 +66,11 @@ inline std::uint32_t le32(const std::uint8_t *p)
 inline std::int64_t packedBytes(std::int64_t width, int bits) { return (width * bits + 7) / 8; }
 
 // A decoder that can only go forward (run-length data): it remembers where
-// each line it has passed began, so that going back costs one seek, and
-// going forward decodes the lines between.
+// lines it has passed began, so that going back costs one seek and a few
+// lines decoded again, and going forward decodes the lines between. It
+// remembers every `stride_` th line, and takes every other one of them away
+// (doubling the stride) when it holds too many, so that a file claiming
+// millions of lines does not make it keep millions of positions.
 class SequentialImage : public IffImage {
 public:
     explicit SequentialImage(std::unique_ptr<ImageStream> s) : stream(std::move(s)) {}
@@ -91,7 +94,9 @@ protected:
     State state;
 
 private:
-    std::vector<State> starts_; // where each line passed so far began
-    int current_ = 0;           // the line the decoder stands at
+    static constexpr std::size_t MAX_STARTS = 4096;
+    std::vector<State> starts_; // where lines 0, stride_, 2 x stride_, ... began
+    int stride_ = 1;
+    int current_ = 0; // the line the decoder stands at
     std::vector<std::uint8_t> skipped_;
 };
