@@ -421,11 +421,14 @@ TEST_F(Loading, PcxWrittenReadsBack)
     iff.unload(&shortWriter);
     const Pixels seen = imageMagickPixels(file, folder.path(""));
     EXPECT_EQ(std::make_pair(seen.width, seen.height), std::make_pair(10, 8));
-    // Layouts the writer does not know, and opens that only TGA or PCX refuse.
+    // Layouts the writer does not know, and an update, are refused and leave
+    // the file as it was.
+    const QByteArray before = readAll(file);
     IffRecord odd = recordOf("umbrast.so", 10, 8, IFF_PALETTE, 4);
     EXPECT_EQ(iff.open(&odd, file.toLocal8Bit().constData(), IFF_CREATE), -1);
     EXPECT_EQ(iff.open(&odd, file.toLocal8Bit().constData(), IFF_UPDATE), -1);
     iff.unload(&odd);
+    EXPECT_EQ(readAll(file), before);
     IffRecord tga = recordOf("wendimar.so", 10, 8, IFF_RGB, 8);
     EXPECT_EQ(iff.open(&tga, folder.file("never.tga").c_str(), IFF_CREATE), -1);
     EXPECT_FALSE(QFileInfo::exists(folder.path("never.tga")));

@@ -328,6 +328,6 @@ private:
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openImageOf<TiffImage>, false};
+    static const FormatLibrary library {openImageOf<TiffImage>, nullptr};
     return library;
 }

@@ -81,7 +81,8 @@ LIBRARY_EXPORT int IFFOpen(const void *source, int mode, IffRecord *record)
         return -IFF_NO_SOURCE;
     const int kind = mode & IFF_MODE_KIND;
     const bool creating = kind == IFF_CREATE;
-    if ((kind != IFF_READ && kind != IFF_READ_AGAIN && !creating) || (creating && !formatLibrary().canCreate))
+    const auto writes = formatLibrary().writes;
+    if ((kind != IFF_READ && kind != IFF_READ_AGAIN && !creating) || (creating && (!writes || !writes(*record))))
         return -IFF_UNSUPPORTED;
     int handle = 0;
     while (handle < IFF_MAX_IMAGES && images[handle].image)

@@ -36,7 +36,10 @@ struct FormatLibrary {
     // Opens `stream` (already open for reading, or for writing when `mode`
     // is IFF_CREATE) and fills the record; null with `error` set on failure.
     std::unique_ptr<IffImage> (*open)(std::unique_ptr<ImageStream> stream, int mode, IffRecord &record, int &error);
-    bool canCreate; // serves IFF_CREATE
+    // Whether it can create an image of the record's size, kind and bits;
+    // null for a library that only reads. Asked before the file is made, so
+    // that a refused create leaves an existing file as it was.
+    bool (*writes)(const IffRecord &record);
 };
 
 const FormatLibrary &formatLibrary();

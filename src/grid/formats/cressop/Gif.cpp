@@ -119,6 +119,6 @@ private:
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openImageOf<GifImage>, false};
+    static const FormatLibrary library {openImageOf<GifImage>, nullptr};
     return library;
 }

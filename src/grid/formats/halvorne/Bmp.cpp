@@ -323,6 +323,6 @@ private:
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openImageOf<BmpImage>, false};
+    static const FormatLibrary library {openImageOf<BmpImage>, nullptr};
     return library;
 }

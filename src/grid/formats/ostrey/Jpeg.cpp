@@ -172,6 +172,6 @@ private:
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openImageOf<JpegImage>, false};
+    static const FormatLibrary library {openImageOf<JpegImage>, nullptr};
     return library;
 }

@@ -267,6 +267,25 @@ private:
     std::vector<std::uint8_t> scanline_; // one line as stored: every plane's bytes
 };
 
+// The layouts a PCX file is written in: planes and bits a plane for a
+// record's kind and bits, or false.
+bool writtenLayout(const IffRecord &record, int &planes, int &bitsPerPlane)
+{
+    const int kind = record.kind, bits = record.bitsPerSample;
+    planes = kind == IFF_RGB ? 3 : kind == IFF_RGBA ? 4 : 1;
+    bitsPerPlane = kind == IFF_BILEVEL ? 1 : 8;
+    const bool known = (kind == IFF_BILEVEL && bits == 1) || ((kind == IFF_GREY || kind == IFF_PALETTE) && bits == 8) ||
+                       ((kind == IFF_RGB || kind == IFF_RGBA) && bits == 8);
+    const auto usable = [](int n) { return n > 0 && n <= 65535; };
+    return known && usable(record.width) && usable(record.height);
+}
+
+bool writesPcx(const IffRecord &record)
+{
+    int planes = 0, bits = 0;
+    return writtenLayout(record, planes, bits);
+}
+
 // A PCX file being written: the header first, every line run-length coded
 // plane by plane, then for one 8-bit plane the palette.
 class PcxWriter : public IffImage {
@@ -275,19 +294,9 @@ public:
 
     int start()
     {
-        const int kind = record_.kind, bits = record_.bitsPerSample;
-        if (kind == IFF_BILEVEL && bits == 1) {
-            bitsPerPlane_ = 1;
-            planes_ = 1;
-        } else if ((kind == IFF_GREY || kind == IFF_PALETTE) && bits == 8) {
-            bitsPerPlane_ = 8;
-            planes_ = 1;
-        } else if ((kind == IFF_RGB || kind == IFF_RGBA) && bits == 8) {
-            bitsPerPlane_ = 8;
-            planes_ = kind == IFF_RGB ? 3 : 4;
-        } else {
+        const int kind = record_.kind;
+        if (!writtenLayout(record_, planes_, bitsPerPlane_))
             return IFF_UNSUPPORTED;
-        }
         const int width = width_ = record_.width;
         lines = record_.height;
         lineBytes = int(planes_ > 1 ? std::int64_t(width) * planes_ : packedBytes(width, bitsPerPlane_));
@@ -399,6 +408,6 @@ std::unique_ptr<IffImage> openPcx(std::unique_ptr<ImageStream> stream, int mode,
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openPcx, true};
+    static const FormatLibrary library {openPcx, writesPcx};
     return library;
 }

@@ -181,6 +181,6 @@ private:
 
 const FormatLibrary &formatLibrary()
 {
-    static const FormatLibrary library {openImageOf<TgaImage>, false};
+    static const FormatLibrary library {openImageOf<TgaImage>, nullptr};
     return library;
 }
