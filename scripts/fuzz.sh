@@ -5,6 +5,10 @@
 #   link       the downlink: receiver and decoder, read by read (tests/link/fuzz)
 #   tindrel    the satellite scene handler: header and side files, and the
 #              reading they describe (tests/grid/fuzz)
+#   identify   the image loader's identification (tests/grid/fuzz/corpus-identify)
+#   pcx        the PCX format library, reading and writing (tests/grid/fuzz/corpus-pcx)
+#   tga        the TGA format library (tests/grid/fuzz/corpus-tga)
+#   bmp        the BMP format library (tests/grid/fuzz/corpus-bmp)
 # New inputs that reach new code go to build-fuzz/corpus-<harness>; crashes to
 # build-fuzz/. Installs clang with apt-get when it is missing.
 #   scripts/fuzz.sh [harness] [seconds]
@@ -16,7 +20,8 @@ case "$harness" in
   elevation) corpus="$root/tests/grid/fuzz/corpus"; maxlen=65536 ;;
   link) corpus="$root/tests/link/fuzz/corpus"; maxlen=4096 ;;
   tindrel) corpus="$root/tests/grid/fuzz/tindrel-corpus"; maxlen=70000 ;; # room for a row longer than a block
-  *) echo "fuzz.sh: no harness '$harness' (elevation, link, tindrel)" >&2; exit 2 ;;
+  identify|pcx|tga|bmp) corpus="$root/tests/grid/fuzz/corpus-$harness"; maxlen=65536 ;;
+  *) echo "fuzz.sh: no harness '$harness' (elevation, link, tindrel, identify, pcx, tga, bmp)" >&2; exit 2 ;;
 esac
 if ! command -v clang++ >/dev/null 2>&1; then
   sudo=""

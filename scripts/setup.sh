@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-wqy-microhei
   libasound2-dev libgeographiclib-dev xplanet-images
   libgtest-dev libbenchmark-dev
+  libtiff-dev libgif-dev libjpeg-dev # the TIFF, GIF and JPEG format libraries' codecs
 )
 if [ "${1:-}" = station ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   packages+=(xvfb xauth) # no desktop here: the station gets a virtual screen
@@ -17,6 +18,7 @@ fi
 if [ "${1:-}" != station ]; then
   packages+=(gdal-bin) # the reference reader the elevation handlers are checked against
   packages+=(libgdal-dev) # GDAL's C API, which the scene handler's benchmark is timed against
+  packages+=(imagemagick netpbm) # make and read back the image fixtures
 fi
 
 # npm fetches the default map's vector data (the world atlas).
