@@ -64,10 +64,17 @@ int main(int argc, char **argv)
     dlg.initDialog();
     dlg.resize(1280, 800);
     const QDir out(QString::fromLocal8Bit(argv[1]));
+    // A frame before every tick, as while the aircraft is heard; without
+    // them the instruments show that no link is there.
+    bool heard = true;
     auto shoot = [&](const char *name) {
         QTimerEvent tick(dlg.tickTimerId());
-        for (int i = 0; i < 120; ++i)
+        wire::FrameBody body {{0x04, 0x82, 0x86, 0xAA}};
+        for (int i = 0; i < 120; ++i) {
+            if (heard)
+                dlg.messages().dispatch(platform::MSG_DOWNLINK_FRAME, 0x82, reinterpret_cast<platform::LParam>(&body));
             QCoreApplication::sendEvent(&dlg, &tick);
+        }
         // The left column: instrument over the status panel, with the strip's start.
         QImage shot(320, 24 + 660, QImage::Format_ARGB32);
         shot.fill(Qt::black);
@@ -92,6 +99,8 @@ int main(int argc, char **argv)
     t.gps_data_rate = 2;
     t.ahrs_error = 612;
     shoot("warnings.png");
+    heard = false;
+    shoot("no-link.png");
     if (dlg.mapArea())
         dlg.mapArea()->grab().save(out.filePath(QStringLiteral("map.png")));
     return 0;

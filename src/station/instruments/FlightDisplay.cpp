@@ -257,12 +257,17 @@ void FlightDisplay::warnings(DxContext *context, QWidget *surface, std::uint32_t
 
 void FlightDisplay::linkWarning(DxContext *context, QWidget *surface, int textNumber, bool pulsing)
 {
-    // A lost link pulses red and never quite fades out, so that a glance
-    // finds it; a link not opened is no alarm, and stands still in amber.
-    warningFont_.colour = pulsing ? (static_cast<std::uint32_t>(std::max(warningAlpha, 96)) << 24) | 0xFF0000
+    // On a dark band, so it reads over any attitude. A lost link pulses red
+    // and never fades below legible, so that a glance finds it; a link not
+    // opened is no alarm, and stands still in amber.
+    const QRect band = ltrb(CX - 160, CY - 30, CX + 160, CY + 30);
+    QPainter painter(&context->backBuffer);
+    painter.fillRect(band, QColor(0, 0, 0, 190));
+    painter.end();
+    warningFont_.colour = pulsing ? (static_cast<std::uint32_t>(std::max(warningAlpha, 160)) << 24) | 0xFF3030
                                   : 0xFFFFB000;
     warningFont_.format = DT_CENTER | DT_VCENTER;
-    DrawTextDx(warningFont_, text(textNumber), context, surface, ltrb(CX - 160, CY - 30, CX + 160, CY + 30));
+    DrawTextDx(warningFont_, text(textNumber), context, surface, band);
 }
 
 void FlightDisplay::stepWarningPulse()
