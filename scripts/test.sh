@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the whole suite, then the non-GUI
-# tests again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# Sets up, builds and runs every test: the whole suite, then the whole suite
+# again under AddressSanitizer and UndefinedBehaviorSanitizer (the widgets'
+# tests too: a drawing that writes past a line shows only there).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 "$root/scripts/setup.sh" test
@@ -11,4 +12,4 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 "$root/scripts/build.sh" "$root/build-sanitize" -DCMAKE_BUILD_TYPE=Debug -DCORVANE_SANITIZE=ON -DCORVANE_BENCH=OFF
-(cd "$root/build-sanitize" && ctest --output-on-failure -j2 -LE gui)
+(cd "$root/build-sanitize" && ctest --output-on-failure -j2)
