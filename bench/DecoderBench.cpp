@@ -1,11 +1,11 @@
 // Decode cost per frame type: the telemetry handler on frames as the
 // simulated aircraft builds them, without receivers attached.
-#include "CommandQueue.h"
-#include "DataLink.h"
-#include "FlightModel.h"
-#include "Frame.h"
-#include "TelemetryDecoder.h"
-#include "TelemetryFrames.h"
+#include "link/CommandQueue.h"
+#include "link/DataLink.h"
+#include "sim/FlightModel.h"
+#include "wire/Frame.h"
+#include "telemetry/TelemetryDecoder.h"
+#include "sim/TelemetryFrames.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,11 +2,11 @@
 // repaint of each page of the tool panel (every Dx control drawn and
 // presented), and one drawing of the flight display and of the status panel
 // with values that changed, on the offscreen platform.
-#include "CButtonDx.h"
-#include "CDlgTools.h"
-#include "FlightDisplay.h"
-#include "LanguageTable.h"
-#include "StatusPanel.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgTools.h"
+#include "instruments/FlightDisplay.h"
+#include "text/LanguageTable.h"
+#include "instruments/StatusPanel.h"
 
 #include <QApplication>
 

@@ -7,10 +7,10 @@
 //   map_repaint_bench load [megabytes]
 // writes a quantised TopoJSON of about that size (100 by default) and reads
 // it as a vector layer, printing the time and the peak memory it took.
-#include "CTerrovaApp.h"
-#include "FeatureLayer.h"
-#include "MapWidget.h"
-#include "VectorData.h"
+#include "map/CTerrovaApp.h"
+#include "terrova/FeatureLayer.h"
+#include "terrova/MapWidget.h"
+#include "terrova/VectorData.h"
 
 #include <QApplication>
 #include <QDir>

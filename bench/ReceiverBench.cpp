@@ -1,8 +1,8 @@
 // Throughput of the downlink receiver over a recorded-like stream: the four
 // periodic frames with bursts of line noise between them, fed in reads of
 // up to 128 bytes as the serial drain hands them over.
-#include "FrameReceiver.h"
-#include "Frame.h"
+#include "wire/FrameReceiver.h"
+#include "wire/Frame.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,8 +4,8 @@
 // stay flat after warm-up. On a display when DISPLAY is set, as the
 // operator runs it; otherwise on the offscreen platform.
 //   soak_run [minutes] [speed]
-#include "CMapDlg.h"
-#include "FlightLog.h"
+#include "app/CMapDlg.h"
+#include "record/FlightLog.h"
 
 #include <QApplication>
 #include <QDir>

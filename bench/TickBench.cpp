@@ -4,7 +4,7 @@
 // display (DISPLAY set, for example a virtual X screen) the station draws
 // to it, as an operator sees it; otherwise on the offscreen platform.
 //   tick_bench [seconds] [idle]
-#include "CMapDlg.h"
+#include "app/CMapDlg.h"
 
 #include <QApplication>
 #include <QGuiApplication>

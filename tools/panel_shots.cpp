@@ -1,7 +1,7 @@
 // Renders each page of the tool panel to a PNG, for looking at the panel
 // without a screen:
 //   panel_shots <output folder>
-#include "CDlgTools.h"
+#include "dxui/CDlgTools.h"
 
 #include <QApplication>
 #include <QDir>

@@ -3,9 +3,9 @@
 //   station_shots <output folder>
 // The station speaks the language its Setting.ini in the working folder
 // names, English when there is none.
-#include "CDlgTools.h"
-#include "CMapDlg.h"
-#include "MapWidget.h"
+#include "dxui/CDlgTools.h"
+#include "app/CMapDlg.h"
+#include "terrova/MapWidget.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "Autopilot.h"
 
-#include "FieldCodec.h"
+#include "wire/FieldCodec.h"
 
 namespace sim {
 

@@ -5,7 +5,7 @@
 // the reads from them.
 
 #include "FlightModel.h"
-#include "Frame.h"
+#include "wire/Frame.h"
 #include "TelemetryFrames.h"
 
 #include <array>

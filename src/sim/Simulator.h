@@ -4,7 +4,7 @@
 
 #include "Autopilot.h"
 #include "FlightModel.h"
-#include "FrameReceiver.h"
+#include "wire/FrameReceiver.h"
 #include "PtyPort.h"
 #include "TelemetryFrames.h"
 

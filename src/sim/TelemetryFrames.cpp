@@ -1,7 +1,7 @@
 #include "TelemetryFrames.h"
 
-#include "Frame.h"
-#include "FieldCodec.h"
+#include "wire/Frame.h"
+#include "wire/FieldCodec.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,12 +1,12 @@
 // What the operator reads on the controls: every caption fits inside its
 // control in both languages, and stands out from the button under it.
-#include "CButtonDx.h"
-#include "CDlgDx.h"
-#include "CDlgTools.h"
-#include "CGroupBoxDx.h"
-#include "CMapDlg.h"
-#include "CStaticDx.h"
-#include "LanguageTable.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgDx.h"
+#include "dxui/CDlgTools.h"
+#include "dxui/CGroupBoxDx.h"
+#include "app/CMapDlg.h"
+#include "dxui/CStaticDx.h"
+#include "text/LanguageTable.h"
 #include "MessageLoop.h"
 
 #include <QComboBox>

@@ -4,11 +4,11 @@
 // settings kept between runs.
 #include "StationFixture.h"
 
-#include "CButtonDx.h"
-#include "CDlgDx.h"
-#include "FlightLog.h"
-#include "PortList.h"
-#include "StationControls.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgDx.h"
+#include "record/FlightLog.h"
+#include "app/PortList.h"
+#include "app/StationControls.h"
 
 #include <QComboBox>
 #include <QDateTime>

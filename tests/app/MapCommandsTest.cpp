@@ -2,9 +2,9 @@
 // point and what each finished tool does.
 #include "StationFixture.h"
 
-#include "CButtonDx.h"
-#include "FeatureLayer.h"
-#include "WaypointCodec.h"
+#include "dxui/CButtonDx.h"
+#include "terrova/FeatureLayer.h"
+#include "route/WaypointCodec.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 // The main window on the offscreen platform: layout, resizing, the tick,
 // the render-context failure path and the release of an open link.
-#include "CButtonDx.h"
-#include "CDlgTools.h"
-#include "CMapDlg.h"
-#include "MapWidget.h"
-#include "DxDispatch.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgTools.h"
+#include "app/CMapDlg.h"
+#include "terrova/MapWidget.h"
+#include "dxui/DxDispatch.h"
 #include "MessageLoop.h"
 #include "FakeControls.h"
 #include "Pty.h"

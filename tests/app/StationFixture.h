@@ -3,13 +3,13 @@
 // map is a small geoset there, and COM2 is a real pseudo-terminal the test
 // holds the far end of.
 
-#include "CDlgTools.h"
-#include "CMapDlg.h"
-#include "CTerrovaApp.h"
+#include "dxui/CDlgTools.h"
+#include "app/CMapDlg.h"
+#include "map/CTerrovaApp.h"
 #include "Files.h"
-#include "Frame.h"
-#include "LanguageTable.h"
-#include "MapWidget.h"
+#include "wire/Frame.h"
+#include "text/LanguageTable.h"
+#include "terrova/MapWidget.h"
 #include "MessageLoop.h"
 #include "Pty.h"
 

@@ -1,9 +1,9 @@
 // The Dx controls on the offscreen platform, judged by the pixels they show.
-#include "CButtonDx.h"
-#include "CDlgDx.h"
-#include "CGroupBoxDx.h"
-#include "CProgressCtrlDx.h"
-#include "CStaticDx.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgDx.h"
+#include "dxui/CGroupBoxDx.h"
+#include "dxui/CProgressCtrlDx.h"
+#include "dxui/CStaticDx.h"
 #include "MessageLoop.h"
 #include "platform/Messages.h"
 

@@ -1,11 +1,11 @@
 // The tool panel and the snapping dialogs: docking geometry as functions,
 // the pages as built, and the panel's behaviour on the offscreen platform.
-#include "CButtonDx.h"
-#include "CDlgDx.h"
-#include "CDlgTools.h"
-#include "CGroupBoxDx.h"
-#include "CProgressCtrlDx.h"
-#include "CStaticDx.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgDx.h"
+#include "dxui/CDlgTools.h"
+#include "dxui/CGroupBoxDx.h"
+#include "dxui/CProgressCtrlDx.h"
+#include "dxui/CStaticDx.h"
 #include "MessageLoop.h"
 
 #include <QComboBox>

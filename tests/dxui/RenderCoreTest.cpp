@@ -1,6 +1,6 @@
 // The render core on the offscreen platform: sprite geometry, presenting,
 // presets, pixel copies, frames and lines, read back pixel by pixel.
-#include "DxContext.h"
+#include "dxui/DxContext.h"
 #include "MessageLoop.h"
 
 #include <QApplication>

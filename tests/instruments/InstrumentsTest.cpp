@@ -1,11 +1,11 @@
 // The flight display and the tick's readouts, on the offscreen platform.
-#include "CButtonDx.h"
-#include "CDlgTools.h"
-#include "CMapDlg.h"
-#include "FlightDisplay.h"
-#include "LanguageTable.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgTools.h"
+#include "app/CMapDlg.h"
+#include "instruments/FlightDisplay.h"
+#include "text/LanguageTable.h"
 #include "MessageLoop.h"
-#include "StatusPanel.h"
+#include "instruments/StatusPanel.h"
 
 #include <QTimerEvent>
 

@@ -1,5 +1,5 @@
 // Field encodings of the link, decoded from known bytes and encoded back.
-#include "FieldCodec.h"
+#include "wire/FieldCodec.h"
 
 #include <gtest/gtest.h>
 

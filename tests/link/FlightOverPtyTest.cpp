@@ -2,9 +2,9 @@
 // station's link over a pseudo-terminal: every frame the aircraft sends is
 // delivered, intact, though the radio hands the stream over in pieces cut
 // at any byte and the interface thread now and then stalls for 200 ms.
-#include "DataLink.h"
-#include "FieldCodec.h"
-#include "Frame.h"
+#include "link/DataLink.h"
+#include "wire/FieldCodec.h"
+#include "wire/Frame.h"
 #include "LinkStation.h"
 #include "MessageLoop.h"
 #include "Pty.h"

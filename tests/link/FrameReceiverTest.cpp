@@ -1,7 +1,7 @@
 // The downlink receiver, fed one read at a time, delivering through the real
 // message layer to a consumer window.
-#include "DataLink.h"
-#include "Frame.h"
+#include "link/DataLink.h"
+#include "wire/Frame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 // The serial path over a real pseudo-terminal: monitor thread, message 1642,
 // the drain on the interface thread, and message 1212.
-#include "DataLink.h"
-#include "Frame.h"
+#include "link/DataLink.h"
+#include "wire/Frame.h"
 #include "LinkStation.h"
 #include "MessageLoop.h"
-#include "PortMap.h"
+#include "link/PortMap.h"
 #include "Pty.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 // The uplink: queue, retry engine, acknowledgement and the command log,
 // writing to a real pseudo-terminal.
-#include "CommandLog.h"
-#include "CommandQueue.h"
-#include "DataLink.h"
+#include "link/CommandLog.h"
+#include "link/CommandQueue.h"
+#include "link/DataLink.h"
 #include "FakeControls.h"
-#include "LanguageTable.h"
+#include "text/LanguageTable.h"
 #include "LinkStation.h"
 #include "MessageLoop.h"
 #include "Pty.h"

@@ -1,8 +1,8 @@
 // The station's side of the map: opening, readiness, features, clearing.
-#include "CTerrovaApp.h"
-#include "FeatureLayer.h"
+#include "map/CTerrovaApp.h"
+#include "terrova/FeatureLayer.h"
 #include "Files.h"
-#include "MapWidget.h"
+#include "terrova/MapWidget.h"
 #include "Pty.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 // The simulated autopilot's answers to commands.
-#include "Autopilot.h"
-#include "FieldCodec.h"
+#include "sim/Autopilot.h"
+#include "wire/FieldCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 // The simulated aircraft's frames, read back field by field at their
 // positions, and its flight over a few simulated minutes.
-#include "FieldCodec.h"
-#include "FlightModel.h"
-#include "Frame.h"
-#include "TelemetryFrames.h"
+#include "wire/FieldCodec.h"
+#include "sim/FlightModel.h"
+#include "wire/Frame.h"
+#include "sim/TelemetryFrames.h"
 
 #include <gtest/gtest.h>
 

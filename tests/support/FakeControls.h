@@ -2,7 +2,7 @@
 // Stand-ins for the receivers the toolkit, map and recorder issues bring:
 // each remembers what it was told so tests can check the decoder's calls.
 
-#include "TelemetryReceivers.h"
+#include "telemetry/TelemetryReceivers.h"
 
 #include <map>
 #include <memory>

@@ -3,8 +3,8 @@
 // drains the port on the serial-data message, hands each frame to `onFrame`
 // and queues submitted commands, registered as the application's main window.
 
-#include "CommandQueue.h"
-#include "DataLink.h"
+#include "link/CommandQueue.h"
+#include "link/DataLink.h"
 #include "platform/Messages.h"
 
 #include <functional>

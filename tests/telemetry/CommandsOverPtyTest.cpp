@@ -1,13 +1,13 @@
 // The station's link, uplink and decoder against the simulated aircraft over
 // a pseudo-terminal, with the main timer's retry engine running.
-#include "CommandQueue.h"
-#include "DataLink.h"
+#include "link/CommandQueue.h"
+#include "link/DataLink.h"
 #include "FakeControls.h"
 #include "LinkStation.h"
 #include "MessageLoop.h"
 #include "Pty.h"
 #include "SimProcess.h"
-#include "TelemetryDecoder.h"
+#include "telemetry/TelemetryDecoder.h"
 
 #include <QTimer>
 

@@ -1,10 +1,10 @@
 // The telemetry decoder: each frame type's effect on the state and on the
 // receivers that stand for the buttons, pages, map and recorder.
-#include "DataLink.h"
+#include "link/DataLink.h"
 #include "FakeControls.h"
-#include "FieldCodec.h"
-#include "LanguageTable.h"
-#include "TelemetryDecoder.h"
+#include "wire/FieldCodec.h"
+#include "text/LanguageTable.h"
+#include "telemetry/TelemetryDecoder.h"
 
 #include <gtest/gtest.h>
 

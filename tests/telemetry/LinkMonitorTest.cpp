@@ -1,7 +1,7 @@
 // The station's own measure of its link, on a clock the test runs: stale
 // after two silent seconds, the frame rate and the share of whole frames
 // over the last seconds.
-#include "LinkMonitor.h"
+#include "telemetry/LinkMonitor.h"
 
 #include <gtest/gtest.h>
 

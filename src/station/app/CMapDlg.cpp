@@ -1,13 +1,13 @@
 #include "CMapDlg.h"
 
 #include "CAboutDlg.h"
-#include "CButtonDx.h"
-#include "CDlgTools.h"
-#include "DxSurface.h"
-#include "CTerrovaApp.h"
-#include "MapWidget.h"
-#include "DxDispatch.h"
-#include "LanguageTable.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgTools.h"
+#include "dxui/DxSurface.h"
+#include "map/CTerrovaApp.h"
+#include "terrova/MapWidget.h"
+#include "dxui/DxDispatch.h"
+#include "text/LanguageTable.h"
 #include "PortList.h"
 
 #include <QCloseEvent>

@@ -1,6 +1,6 @@
 #include "PortList.h"
 
-#include "PortMap.h"
+#include "link/PortMap.h"
 
 #include <QAbstractItemView>
 #include <QComboBox>

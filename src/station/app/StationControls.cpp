@@ -1,9 +1,9 @@
 #include "StationControls.h"
 
-#include "CButtonDx.h"
-#include "CDlgTools.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgTools.h"
 #include "CMapDlg.h"
-#include "CStaticDx.h"
+#include "dxui/CStaticDx.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The operator's controls as the decoder and the uplink see them: the tool
 // panel's pages and the main window's own buttons, by page and identifier.
 
-#include "TelemetryReceivers.h"
+#include "telemetry/TelemetryReceivers.h"
 
 #include <QPointer>
 

@@ -5,9 +5,9 @@
 // instrument window. The angles and tapes sweep to new values at fixed rates
 // instead of jumping.
 
-#include "DxContext.h"
-#include "LinkHealth.h"
-#include "TelemetryState.h"
+#include "dxui/DxContext.h"
+#include "telemetry/LinkHealth.h"
+#include "telemetry/TelemetryState.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 // Small helpers the instrument drawings share: rectangles given by their
 // edges, and the operator's numbered texts used as formats.
 
-#include "LanguageTable.h"
+#include "text/LanguageTable.h"
 
 #include <QRect>
 #include <QString>

@@ -3,9 +3,9 @@
 // numeric readouts) and the top status strip (map scale, vehicle clock,
 // mouse position and the operator's status line).
 
-#include "DxContext.h"
-#include "LinkHealth.h"
-#include "TelemetryState.h"
+#include "dxui/DxContext.h"
+#include "telemetry/LinkHealth.h"
+#include "telemetry/TelemetryState.h"
 
 #include <array>
 #include <chrono>

@@ -2,7 +2,7 @@
 
 #include "CommandLog.h"
 #include "DataLink.h"
-#include "LanguageTable.h"
+#include "text/LanguageTable.h"
 #include "platform/Messages.h"
 
 #include <algorithm>

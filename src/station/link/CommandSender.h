@@ -3,18 +3,9 @@
 // flag of the button that sent a command, and a way to find a control by
 // page and identifier.
 
-#include <QString>
+#include "controls/ControlIds.h"
 
-// Page identifiers: 0 for the main window's own controls, then the five
-// pages of the tool panel.
-enum Page : int {
-    PAGE_MAIN = 0,
-    PAGE_CONTROL = 147,
-    PAGE_TOOLS = 148,
-    PAGE_PARAM1 = 149,
-    PAGE_PARAM2 = 150,
-    PAGE_ROUTE = 151,
-};
+#include <QString>
 
 class CommandSender {
 public:

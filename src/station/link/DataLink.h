@@ -3,7 +3,7 @@
 // downlink receiver, and the vehicle clock. The main window owns it and
 // opens and closes it with toggle().
 
-#include "FrameReceiver.h"
+#include "wire/FrameReceiver.h"
 #include "SerialPort.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "CTerrovaApp.h"
 
-#include "LanguageTable.h"
-#include "MapWidget.h"
+#include "text/LanguageTable.h"
+#include "terrova/MapWidget.h"
 
 #include <QColor>
 

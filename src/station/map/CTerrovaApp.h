@@ -4,7 +4,7 @@
 // has placed (return point, waypoints, parachute point, aircraft, the
 // reported leg and the click-point target).
 
-#include "TelemetryReceivers.h"
+#include "telemetry/TelemetryReceivers.h"
 
 #include <QPointF>
 #include <QPointer>

@@ -2,8 +2,8 @@
 // reports with its running arrows, and the photo marks.
 #include "CTerrovaApp.h"
 
-#include "FeatureLayer.h"
-#include "MapWidget.h"
+#include "terrova/FeatureLayer.h"
+#include "terrova/MapWidget.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // window of the last few seconds. Fed with the time by its caller, so that
 // a test can run its clock.
 
-#include "FrameReceiver.h"
+#include "wire/FrameReceiver.h"
 #include "LinkHealth.h"
 
 #include <array>

@@ -1,9 +1,9 @@
 #include "TelemetryDecoder.h"
 
-#include "AckTable.h"
-#include "DataLink.h"
-#include "FieldCodec.h"
-#include "LanguageTable.h"
+#include "link/AckTable.h"
+#include "link/DataLink.h"
+#include "wire/FieldCodec.h"
+#include "text/LanguageTable.h"
 
 #include <cmath>
 

@@ -7,9 +7,9 @@
 // frame_seen is set): a cut frame would otherwise throw zeros into the
 // state, such as an aircraft at 0 N 0 E flying in RC mode.
 
-#include "CommandQueue.h"
-#include "Frame.h"
-#include "StatusMessage.h"
+#include "link/CommandQueue.h"
+#include "wire/Frame.h"
+#include "link/StatusMessage.h"
 #include "TelemetryReceivers.h"
 #include "TelemetryState.h"
 

@@ -3,8 +3,8 @@
 // and the flight recorder implement these; the decoder never reaches into
 // their widgets.
 
-#include "CommandSender.h"
-#include "Frame.h"
+#include "link/CommandSender.h"
+#include "wire/Frame.h"
 
 #include <QString>
 

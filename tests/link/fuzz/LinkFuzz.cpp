@@ -3,9 +3,9 @@
 // as a drain of old took them), fed to the receiver one read at a time.
 // Every frame it delivers goes through the decoder as message 1212 takes
 // it, acknowledgements completing a queued command included.
-#include "CommandQueue.h"
-#include "DataLink.h"
-#include "TelemetryDecoder.h"
+#include "link/CommandQueue.h"
+#include "link/DataLink.h"
+#include "telemetry/TelemetryDecoder.h"
 #include "platform/Messages.h"
 
 #include <cstdint>

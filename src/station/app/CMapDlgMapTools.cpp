@@ -2,11 +2,11 @@
 // the tools' finishing events.
 #include "CMapDlg.h"
 
-#include "CDlgTools.h"
-#include "CTerrovaApp.h"
-#include "MapWidget.h"
-#include "LanguageTable.h"
-#include "WaypointCodec.h"
+#include "dxui/CDlgTools.h"
+#include "map/CTerrovaApp.h"
+#include "terrova/MapWidget.h"
+#include "text/LanguageTable.h"
+#include "route/WaypointCodec.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Settings.h"
 
-#include "TextLines.h"
+#include "text/TextLines.h"
 #include "platform/AtomicFile.h"
 
 #include <QFile>

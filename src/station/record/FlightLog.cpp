@@ -1,6 +1,6 @@
 #include "FlightLog.h"
 
-#include "DataLink.h"
+#include "link/DataLink.h"
 
 #include <QFile>
 

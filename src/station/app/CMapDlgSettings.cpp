@@ -2,12 +2,12 @@
 // at close, and the switch between the two languages.
 #include "CMapDlg.h"
 
-#include "CButtonDx.h"
-#include "CDlgDx.h"
-#include "CDlgTools.h"
-#include "CTerrovaApp.h"
-#include "LanguageTable.h"
-#include "MapWidget.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgDx.h"
+#include "dxui/CDlgTools.h"
+#include "map/CTerrovaApp.h"
+#include "text/LanguageTable.h"
+#include "terrova/MapWidget.h"
 #include "PortList.h"
 
 #include <QAbstractButton>

@@ -2,13 +2,13 @@
 // panel's pages ends here, with its control and page identifiers.
 #include "CMapDlg.h"
 
-#include "CButtonDx.h"
-#include "CDlgTools.h"
-#include "CDxException.h"
-#include "CProgressCtrlDx.h"
-#include "CTerrovaApp.h"
-#include "LanguageTable.h"
-#include "MapWidget.h"
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgTools.h"
+#include "dxui/CDxException.h"
+#include "dxui/CProgressCtrlDx.h"
+#include "map/CTerrovaApp.h"
+#include "text/LanguageTable.h"
+#include "terrova/MapWidget.h"
 #include "PortList.h"
 
 #include <QComboBox>

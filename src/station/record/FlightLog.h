@@ -3,7 +3,7 @@
 // line each ("#DATAn" then ",%d" for every byte of the frame body, CR LF),
 // in the file the link holds open.
 
-#include "TelemetryReceivers.h"
+#include "telemetry/TelemetryReceivers.h"
 
 #include <QDateTime>
 #include <QString>
