@@ -44,7 +44,11 @@ struct TopButton {
 // wide enough for their captions in either language, short of the strip.
 constexpr int TOP_BUTTON_WIDTH = 52;
 constexpr TopButton TOP_BUTTONS[] = {
-    {1006, "Open", 0}, {1007, "ShowTools", 53}, {1008, "Language", 106}, {1009, "Sound SW", 159}};
+    {MainWindow::Open, "Open", 0},
+    {MainWindow::ShowTools, "ShowTools", 53},
+    {MainWindow::Language, "Language", 106},
+    {MainWindow::Sound, "Sound SW", 159},
+};
 
 } // namespace
 
@@ -52,9 +56,10 @@ CMapDlg::CMapDlg(QWidget *parent)
     : CMagnetDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                           Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
       makeContext_(CreateDxContext), messages_(new platform::MessageTarget(this)),
-      leftPanel_(new DxSurface(this, 1004)), flightSurface_(new DxSurface(this, 1026))
+      leftPanel_(new DxSurface(this, MainWindow::LeftPanel)),
+      flightSurface_(new DxSurface(this, MainWindow::FlightDisplay))
 {
-    setObjectName(QStringLiteral("102"));
+    setObjectName(QString::number(MainWindow::Window));
     setWindowTitle(QStringLiteral("Corvane"));
     QFont dialogFont = font();
     dialogFont.setPointSize(8);
@@ -213,11 +218,11 @@ void CMapDlg::initObjects()
     }
     // The saved language: the first switch below turns the button over.
     if (settings_[Settings::Language] >= 1)
-        topButton(1008)->SetLit(true);
+        topButton(MainWindow::Language)->SetLit(true);
     soundOn_ = settings_[Settings::SoundON] == 1;
-    topButton(1009)->SetLit(soundOn_);
-    topButton(1007)->SetLit(tools_ && tools_->isVisible());
-    OnCommand(1008, PAGE_MAIN);
+    topButton(MainWindow::Sound)->SetLit(soundOn_);
+    topButton(MainWindow::ShowTools)->SetLit(tools_ && tools_->isVisible());
+    OnCommand(MainWindow::Language, PAGE_MAIN);
 
     tickTimerId_ = startTimer(TICK_MS, Qt::PreciseTimer);
 }
@@ -230,7 +235,7 @@ void CMapDlg::createToolPanel()
     tools_->show();
     tools_->setOwnerPointer(&tools_);
     tools_->BuildPages();
-    ports_ = new PortList(qobject_cast<QComboBox *>(tools_->control(PAGE_CONTROL, 1005)));
+    ports_ = new PortList(qobject_cast<QComboBox *>(tools_->control(PAGE_CONTROL, ControlPage::PortList)));
     if (tools_->magnetParent() != this)
         CMagnetDialog::AttachMagnet(this, tools_);
     tools_->move(mapToGlobal(QPoint(width() - tools_->width(), 64)));
@@ -350,7 +355,7 @@ void CMapDlg::tick()
     }
     queue_.retry(tickCounter_);
     if (map_) {
-        const bool clickPoint = tools_ && tools_->isLit(PAGE_CONTROL, 1013);
+        const bool clickPoint = tools_ && tools_->isLit(PAGE_CONTROL, ControlPage::ClickPoint);
         if ((map_->legValid && telemetry_.mode_nav) || clickPoint)
             map_->AnimateLegArrows();
         else
@@ -360,7 +365,7 @@ void CMapDlg::tick()
                                                                dataLink_->is_open())
                                          : linkMonitor_.health();
     if (dx_ && dx_->hasDevice()) {
-        const bool showErrors = tools_ && tools_->isLit(PAGE_CONTROL, 1028);
+        const bool showErrors = tools_ && tools_->isLit(PAGE_CONTROL, ControlPage::ShowError);
         flightDisplay_.DrawFlightDisplay(dx_.get(), flightSurface_, telemetry_, showErrors, health);
         statusPanel_.DrawStatusPanel(dx_.get(), leftPanel_, telemetry_, health);
     }

@@ -3,6 +3,7 @@
 #include "CMapDlg.h"
 
 #include "dxui/CButtonDx.h"
+#include "wire/Protocol.h"
 #include "dxui/CDlgTools.h"
 #include "dxui/CDxException.h"
 #include "dxui/CProgressCtrlDx.h"
@@ -26,12 +27,26 @@ struct CommandRow {
     int id, code, argument;
     bool otherCaption;
 };
+using namespace wire::command;
 constexpr CommandRow COMMAND_ROWS[] = {
-    {1086, 0xD2, 0, false},   {1085, 0xD2, 1, false},    {1084, 0xD2, 2, false},   {1013, 0xD3, 1, false},
-    {1083, 0xD3, 2, false},   {1087, 0xD4, 0, false},    {1018, 0xD4, 1, false},   {1088, 0xD4, 2, false},
-    {1010, 0xD4, 3, false},   {1030, 0xD4, 0xFF, false}, {1011, 0xD6, ASK, true},  {1012, 0xD5, ASK, true},
-    {1008, 0xB4, 1, true},    {1001, 0xB5, ASK, true},   {1004, 0x84, ASK, true},  {1503, 0x92, ASK, true},
-    {1002, 0xA0, ASK, true},  {1009, 0xB8, ASK, true},
+    {ControlPage::ModeRc, CONTROL_MODE, 0, false},
+    {ControlPage::ModeRpv, CONTROL_MODE, 1, false},
+    {ControlPage::ModeNav, CONTROL_MODE, 2, false},
+    {ControlPage::ClickPoint, NAV_MODE, 1, false},
+    {ControlPage::PathNav, NAV_MODE, 2, false},
+    {ControlPage::ReturnHome, AUTO_ACTION, 0, false},
+    {ControlPage::Circle, AUTO_ACTION, 1, false},
+    {ControlPage::AutoTakeoff, AUTO_ACTION, 2, false},
+    {ControlPage::AutoLandHidden, AUTO_ACTION, 3, false},
+    {ControlPage::CancelMode, AUTO_ACTION, 0xFF, false},
+    {ControlPage::AutoLand, AUTO_LAND, ASK, true},
+    {ControlPage::RouteLoop, ROUTE_LOOP, ASK, true},
+    {ControlPage::TakePhoto, TAKE_PHOTO, 1, true},
+    {ControlPage::AutoPhoto, AUTO_PHOTO, ASK, true},
+    {ControlPage::PhotoTrigger, PHOTO_BY_DISTANCE, ASK, true},
+    {ControlPage::AutoReturn, AUTO_RETURN, ASK, true},
+    {ControlPage::RcEnable, RC_ENABLE, ASK, true},
+    {ControlPage::RcSource, RC_SOURCE, ASK, true},
 };
 
 // Runs a file dialog and puts the working directory back as it was, so
@@ -75,25 +90,25 @@ platform::LResult CMapDlg::OnCommand(int controlId, int pageId)
 platform::LResult CMapDlg::onTopStrip(int controlId)
 {
     switch (controlId) {
-    case 1006: { // Open
+    case MainWindow::Open: {
         const QString path = chooseFile(chooseGeoset);
         if (path.isEmpty())
             return -1;
         map_->OpenGeoset(path);
         return 0;
     }
-    case 1007: // ShowTools
+    case MainWindow::ShowTools:
         if (tools_) {
             tools_->setVisible(!tools_->isVisible());
-            topButton(1007)->SetLit(tools_->isVisible());
+            topButton(MainWindow::ShowTools)->SetLit(tools_->isVisible());
         }
         return 0;
-    case 1008:
+    case MainWindow::Language:
         SwitchLanguage();
         return 0;
-    case 1009: // Sound
+    case MainWindow::Sound:
         soundOn_ = !soundOn_;
-        topButton(1009)->SetLit(soundOn_);
+        topButton(MainWindow::Sound)->SetLit(soundOn_);
         return 0;
     default:
         return 0;
@@ -124,30 +139,30 @@ platform::LResult CMapDlg::onControlPage(int controlId)
             return 0;
         }
     switch (controlId) {
-    case 1007:
+    case ControlPage::Connect:
         connectLink();
         return 0;
-    case 1015:
+    case ControlPage::Disconnect:
         disconnectLink();
         return 0;
-    case 1014: // Replay needs the map; the station has no replay player yet
+    case ControlPage::Replay: // needs the map; the station has no replay player yet
         if (dataLink_->replayStopped)
             map_->CheckMapReady();
         return 0;
-    case 1016: // Pause
-        if (CButtonDx *pause = tools_ ? tools_->button(PAGE_CONTROL, 1016) : nullptr) {
+    case ControlPage::Pause:
+        if (CButtonDx *pause = tools_ ? tools_->button(PAGE_CONTROL, ControlPage::Pause) : nullptr) {
             pause->SetLit(!pause->lit);
             replayPaused_ = pause->lit;
         }
         return 0;
-    case 1028: // Show Error
-        if (CButtonDx *show = tools_ ? tools_->button(PAGE_CONTROL, 1028) : nullptr)
+    case ControlPage::ShowError:
+        if (CButtonDx *show = tools_ ? tools_->button(PAGE_CONTROL, ControlPage::ShowError) : nullptr)
             show->SetLit(!show->lit);
         return 0;
-    case 1017:
+    case ControlPage::SetClickPoint:
         OnSetClickPoint();
         return 0;
-    case 1094:
+    case ControlPage::ClearTrack:
         map_->ClearTrack();
         return 0;
     default:
@@ -164,7 +179,7 @@ void CMapDlg::connectLink()
         showStop(text.text(77), text.text(79));
         return;
     }
-    const int baud = tools_ ? readWholeNumber(tools_->controlText(PAGE_CONTROL, 1006)) : 19200;
+    const int baud = tools_ ? readWholeNumber(tools_->controlText(PAGE_CONTROL, ControlPage::BaudList)) : 19200;
     const QString log = chooseFile(chooseLogFile);
     if (log.isEmpty())
         return;
@@ -180,12 +195,12 @@ void CMapDlg::connectLink()
         box->show();
     }
     if (tools_) {
-        if (CButtonDx *replay = tools_->button(PAGE_CONTROL, 1014)) {
+        if (CButtonDx *replay = tools_->button(PAGE_CONTROL, ControlPage::Replay)) {
             replay->setEnabled(false);
             replay->DrawButton();
         }
-        tools_->setControlText(PAGE_CONTROL, 1015, text.text(6));
-        if (CButtonDx *connect = tools_->button(PAGE_CONTROL, 1007))
+        tools_->setControlText(PAGE_CONTROL, ControlPage::Disconnect, text.text(6));
+        if (CButtonDx *connect = tools_->button(PAGE_CONTROL, ControlPage::Connect))
             connect->SetLit(dataLink_->is_open());
     }
     map_->centreOnNextFix = true;
@@ -203,8 +218,8 @@ void CMapDlg::showLinkClosed()
 {
     if (!tools_)
         return;
-    CButtonDx *connect = tools_->button(PAGE_CONTROL, 1007);
-    CButtonDx *replay = tools_->button(PAGE_CONTROL, 1014);
+    CButtonDx *connect = tools_->button(PAGE_CONTROL, ControlPage::Connect);
+    CButtonDx *replay = tools_->button(PAGE_CONTROL, ControlPage::Replay);
     for (CButtonDx *b : {connect, replay})
         if (b) {
             b->setEnabled(true);

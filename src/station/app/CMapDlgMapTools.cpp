@@ -7,18 +7,27 @@
 #include "terrova/MapWidget.h"
 #include "text/LanguageTable.h"
 #include "route/WaypointCodec.h"
+#include "wire/Protocol.h"
 
 namespace {
 
 // Tools page buttons and the tool each selects.
-constexpr int TOOLS_PAGE[][2] = {{1011, 1000}, {1502, 1001}, {1012, 1002}, {1013, 1003}, {1014, 1004},
-                                 {1015, 994},  {1016, 1006}, {1017, 1012}, {1019, 1009}};
+constexpr int TOOLS_PAGE[][2] = {
+    {ToolsPage::Arrow, MapTool::Arrow},       {ToolsPage::Roaming, MapTool::Pan},
+    {ToolsPage::Centre, MapTool::Centre},     {ToolsPage::ZoomIn, MapTool::ZoomIn},
+    {ToolsPage::ZoomOut, MapTool::ZoomOut},   {ToolsPage::Mask, MapTool::Mask},
+    {ToolsPage::Text, MapTool::Text},         {ToolsPage::Ruler, MapTool::Ruler},
+    {ToolsPage::ClearPhotoPoints, MapTool::ClearPhotoPoints},
+};
+
+constexpr int SYMBOL_MASK = 68;
+constexpr int SYMBOL_CLICK_POINT = 60;
 
 } // namespace
 
 void CMapDlg::OnToolsPage(int controlId)
 {
-    if (controlId == 1018) { // Clear Ruler: what the map's own tools left
+    if (controlId == ToolsPage::ClearRuler) { // what the map's own tools left
         map_->ClearLayer(map_->insertionLayer());
         return;
     }
@@ -32,9 +41,9 @@ void CMapDlg::OnToolsPage(int controlId)
 
 void CMapDlg::OnSetClickPoint()
 {
-    lastControl_ = 990;
+    lastControl_ = MapTool::ClickPoint;
     if (map_->CheckMapReady())
-        map_->SetActiveTool(990);
+        map_->SetActiveTool(MapTool::ClickPoint);
 }
 
 bool CMapDlg::checkPortOpen()
@@ -52,30 +61,31 @@ void CMapDlg::OnMapToolEvent(int tool, double x1, double y1, double x2, double y
         return;
     const double d = map_->MapDistance(x1, y1, x2, y2);
     switch (tool) {
-    case 990: {
+    case MapTool::ClickPoint: {
         // The click point: sent when the link is up, drawn either way.
         int altitude = 0;
         if (checkPortOpen() && tools_) {
-            altitude = tools_->ReadClampedField(PAGE_ROUTE, 1077, -500, 15000);
-            CommandSender *sender = controls_.sender(PAGE_CONTROL, 1017);
+            altitude = tools_->ReadClampedField(PAGE_ROUTE, RoutePage::AltEdit, -500, 15000);
+            CommandSender *sender = controls_.sender(PAGE_CONTROL, ControlPage::SetClickPoint);
             if (sender)
                 sender->setAcknowledged(false);
-            const WaypointBytes w = EncodeWaypoint(103, x1, y1, altitude);
-            int bytes[9] = {194};
+            const WaypointBytes w = EncodeWaypoint(SLOT_CLICK_POINT, x1, y1, altitude);
+            int bytes[9] = {wire::command::CLICK_POINT};
             for (int i = 1; i <= 8; ++i)
                 bytes[i] = w[std::size_t(i)];
             submit_command(sender ? sender->caption() : QString(), dataLink_.get(), sender, 9, bytes);
         }
-        MapPoint &slot = map_->points[103];
+        MapPoint &slot = map_->points[SLOT_CLICK_POINT];
         map_->RemoveFeature(slot.symbolId);
-        slot = MapPoint {103, x1, y1, altitude, map_->AddSymbol(60, 0xFF00FF, 0, 103, altitude, x1, y1), -1};
+        slot = MapPoint {SLOT_CLICK_POINT, x1, y1, altitude,
+                         map_->AddSymbol(SYMBOL_CLICK_POINT, 0xFF00FF, 0, SLOT_CLICK_POINT, altitude, x1, y1), -1};
         return;
     }
-    case 991:
-    case 995:
-    case 996:
+    case MapTool::MoveWaypoint:
+    case MapTool::ParachutePoint:
+    case MapTool::ReturnPoint:
         return; // the route's own tools prepare for themselves
-    case 1012:
+    case MapTool::Ruler:
         status_.set(formatText(LanguageTable::instance().text(12), d));
         status_.status_refresh_pending = true;
         return;
@@ -84,12 +94,12 @@ void CMapDlg::OnMapToolEvent(int tool, double x1, double y1, double x2, double y
     }
     // Every other tool puts its point into the Route page's fields.
     if (tools_) {
-        tools_->setControlText(PAGE_ROUTE, 1075, QString::asprintf("%f", y1));
-        tools_->setControlText(PAGE_ROUTE, 1076, QString::asprintf("%f", x1));
-        tools_->ReadClampedField(PAGE_ROUTE, 1077, -500, 15000);
-        tools_->ReadClampedField(PAGE_ROUTE, 1080, 1, 15000);
-        tools_->ReadClampedField(PAGE_ROUTE, 1081, 1, 15000);
+        tools_->setControlText(PAGE_ROUTE, RoutePage::LatEdit, QString::asprintf("%f", y1));
+        tools_->setControlText(PAGE_ROUTE, RoutePage::LonEdit, QString::asprintf("%f", x1));
+        tools_->ReadClampedField(PAGE_ROUTE, RoutePage::AltEdit, -500, 15000);
+        tools_->ReadClampedField(PAGE_ROUTE, RoutePage::LineSpacingEdit, 1, 15000);
+        tools_->ReadClampedField(PAGE_ROUTE, RoutePage::DisBufferEdit, 1, 15000);
     }
-    if (tool == 994) // a mask mark; its id is not kept
-        map_->AddSymbol(68, 0x00FF00, 0, -1, -1000, x1, y1);
+    if (tool == MapTool::Mask) // a mask mark; its id is not kept
+        map_->AddSymbol(SYMBOL_MASK, 0x00FF00, 0, -1, -1000, x1, y1);
 }

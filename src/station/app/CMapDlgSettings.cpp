@@ -25,15 +25,21 @@ struct ListSetting {
 // (The port list keeps its port number instead: its entries are the ports
 // that exist, not COM1 to COM9.)
 constexpr ListSetting LISTS[] = {
-    {Settings::Baud, PAGE_CONTROL, 1006},
-    {Settings::ReplaySpeed, PAGE_CONTROL, 1029}, {Settings::TelemetryRate, PAGE_PARAM2, 1026},
-    {Settings::RCRate, PAGE_PARAM2, 1027},     {Settings::InstSetting, PAGE_PARAM2, 1031},
-    {Settings::MixControl, PAGE_PARAM2, 1025},
+    {Settings::Baud, PAGE_CONTROL, ControlPage::BaudList},
+    {Settings::ReplaySpeed, PAGE_CONTROL, ControlPage::ReplaySpeedList},
+    {Settings::TelemetryRate, PAGE_PARAM2, Param2Page::TelemetryRateList},
+    {Settings::RCRate, PAGE_PARAM2, Param2Page::RcRateList},
+    {Settings::InstSetting, PAGE_PARAM2, Param2Page::InstallationList},
+    {Settings::MixControl, PAGE_PARAM2, Param2Page::MixList},
 };
 // Route page entries kept as whole numbers.
-constexpr std::pair<Settings::Field, int> ENTRIES[] = {{Settings::Lat, 1075},         {Settings::Lon, 1076},
-                                                      {Settings::Alti, 1077},        {Settings::LineSpacing, 1080},
-                                                      {Settings::DisBuffer, 1081}};
+constexpr std::pair<Settings::Field, int> ENTRIES[] = {
+    {Settings::Lat, RoutePage::LatEdit},
+    {Settings::Lon, RoutePage::LonEdit},
+    {Settings::Alti, RoutePage::AltEdit},
+    {Settings::LineSpacing, RoutePage::LineSpacingEdit},
+    {Settings::DisBuffer, RoutePage::DisBufferEdit},
+};
 constexpr int PAGE_IDS[] = {PAGE_CONTROL, PAGE_TOOLS, PAGE_PARAM1, PAGE_PARAM2, PAGE_ROUTE};
 
 } // namespace
@@ -54,12 +60,12 @@ void CMapDlg::applySettings()
     if (ports_)
         ports_->refresh(settings_[Settings::Com] + 1);
     if (map_)
-        map_->routeList = qobject_cast<QListWidget *>(tools_->control(PAGE_ROUTE, 1010));
+        map_->routeList = qobject_cast<QListWidget *>(tools_->control(PAGE_ROUTE, RoutePage::WaypointList));
 }
 
 void CMapDlg::collectSettings()
 {
-    settings_[Settings::Language] = topButton(1008)->lit ? 0 : 1;
+    settings_[Settings::Language] = topButton(MainWindow::Language)->lit ? 0 : 1;
     settings_[Settings::SoundON] = soundOn_ ? 1 : 0;
     if (!tools_)
         return;
@@ -99,7 +105,7 @@ void CMapDlg::captionControl(int window, int controlId, const QString &caption)
 
 void CMapDlg::SwitchLanguage()
 {
-    CButtonDx *language = topButton(1008);
+    CButtonDx *language = topButton(MainWindow::Language);
     language->SetLit(!language->lit);
     if (!tools_)
         return;
@@ -109,10 +115,10 @@ void CMapDlg::SwitchLanguage()
     table.refreshStatusFormats();
     for (int i = 0; i < CDlgTools::PAGES && i < tools_->tabs()->count(); ++i)
         tools_->tabs()->setTabText(i, table.text(84 + i));
-    if (auto *hide = tools_->findChild<QAbstractButton *>(QStringLiteral("1093"), Qt::FindDirectChildrenOnly))
+    if (auto *hide = tools_->findChild<QAbstractButton *>(QString::number(ToolPanel::Hide), Qt::FindDirectChildrenOnly))
         hide->setText(table.text(TEXT_HIDE));
     // The two lists whose entries are words keep their positions.
-    const std::pair<int, int> lists[] = {{1031, 89}, {1025, 93}};
+    const std::pair<int, int> lists[] = {{Param2Page::InstallationList, 89}, {Param2Page::MixList, 93}};
     for (const auto &[id, first] : lists)
         if (auto *combo = qobject_cast<QComboBox *>(tools_->control(PAGE_PARAM2, id))) {
             const int selected = combo->currentIndex();
@@ -121,10 +127,11 @@ void CMapDlg::SwitchLanguage()
                 combo->addItem(table.text(k));
             combo->setCurrentIndex(selected);
         }
-    for (int id : {1503, 1012, 1009, 1001, 1004, 1002})
+    for (int id : {ControlPage::AutoReturn, ControlPage::RouteLoop, ControlPage::RcSource, ControlPage::AutoPhoto,
+                   ControlPage::PhotoTrigger, ControlPage::RcEnable})
         if (CButtonDx *b = tools_->button(PAGE_CONTROL, id))
             b->forceRedraw = true;
-    topButton(1007)->forceRedraw = true;
+    topButton(MainWindow::ShowTools)->forceRedraw = true;
     if (CDlgDx *shown = tools_->page(PAGE_IDS[tools_->shownPage()]))
         shown->update();
 }

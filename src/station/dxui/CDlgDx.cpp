@@ -1,5 +1,6 @@
 #include "CDlgDx.h"
 
+#include "controls/ControlIds.h"
 #include "platform/Messages.h"
 
 #include <QComboBox>
@@ -49,25 +50,25 @@ int CDlgDx::pacingForSlider(int p)
 
 void CDlgDx::connectNotifications()
 {
-    auto *pace = findChild<QComboBox *>(QStringLiteral("1029"), Qt::FindDirectChildrenOnly);
+    auto *pace = findChild<QComboBox *>(QString::number(ControlPage::ReplaySpeedList), Qt::FindDirectChildrenOnly);
     if (pace)
         connect(pace, &QComboBox::currentTextChanged, this, [this](const QString &text) {
             if (replayPacingChanged)
                 replayPacingChanged(pacingForText(text));
         });
-    auto *slider = findChild<QSlider *>(QStringLiteral("1090"), Qt::FindDirectChildrenOnly);
+    auto *slider = findChild<QSlider *>(QString::number(ControlPage::ReplaySlider), Qt::FindDirectChildrenOnly);
     if (slider)
         connect(slider, &QSlider::sliderReleased, this, [this, slider] {
             if (replayPacingChanged)
                 replayPacingChanged(pacingForSlider(slider->value()));
         });
-    auto *list = findChild<QListWidget *>(QStringLiteral("1010"), Qt::FindDirectChildrenOnly);
+    auto *list = findChild<QListWidget *>(QString::number(RoutePage::WaypointList), Qt::FindDirectChildrenOnly);
     if (list) {
         connect(list, &QListWidget::currentRowChanged, this, [this] {
-            platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, 1197, templateId_);
+            platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, RoutePage::ListSelected, templateId_);
         });
         connect(list, &QListWidget::itemDoubleClicked, this, [this] {
-            platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, 1198, templateId_);
+            platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, RoutePage::ListDoubleClicked, templateId_);
         });
     }
 }

@@ -7,6 +7,7 @@
 #include "CSliderCtrlDx.h"
 #include "CStaticDx.h"
 #include "PageTemplates.h"
+#include "controls/ControlIds.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -38,31 +39,31 @@ QStringList replayIntervals()
 // What each list holds before the settings and the language tables.
 QStringList initialEntries(int templateId, int id)
 {
-    if (templateId == 147 && id == 1006)
+    if (templateId == PAGE_CONTROL && id == ControlPage::BaudList)
         return {"19200", "115200"};
-    if (templateId == 147 && id == 1029)
+    if (templateId == PAGE_CONTROL && id == ControlPage::ReplaySpeedList)
         return replayIntervals();
-    if (templateId == 147 && id == 1005) {
+    if (templateId == PAGE_CONTROL && id == ControlPage::PortList) {
         QStringList ports;
         for (int n = 1; n <= 9; ++n)
             ports << QStringLiteral("COM%1").arg(n);
         return ports;
     }
-    if (templateId == 150 && id == 1026) {
+    if (templateId == PAGE_PARAM2 && id == Param2Page::TelemetryRateList) {
         QStringList rates;
         for (int n = 1; n <= 10; ++n)
             rates << QStringLiteral("%1HZ").arg(n);
         return rates;
     }
-    if (templateId == 150 && id == 1027) {
+    if (templateId == PAGE_PARAM2 && id == Param2Page::RcRateList) {
         QStringList rates;
         for (int n = 10; n <= 50; n += 5)
             rates << QStringLiteral("%1HZ").arg(n);
         return rates;
     }
-    if (templateId == 150 && id == 1031)
+    if (templateId == PAGE_PARAM2 && id == Param2Page::InstallationList)
         return {"ArrowBack", "ArrowLeft", "ArrowFront", "ArrowRight"};
-    if (templateId == 150 && id == 1025)
+    if (templateId == PAGE_PARAM2 && id == Param2Page::MixList)
         return {"NO MIX(ALI NAV)", "ELE AND AIL MIX(ALI NAV)", "NO MIX(ALI&RUD NAV)", "ELE AND AIL MIX(ALI&RUD NAV)"};
     return {};
 }
@@ -84,14 +85,15 @@ CDlgTools::CDlgTools(QWidget *parent)
     setPalette(palette);
     setAutoFillBackground(true);
     // The system controls of the pages in the panel's dark colours.
-    setStyleSheet(QStringLiteral(
+    setStyleSheet(QString::fromLatin1(
         "QTabBar::tab { color: #00C0F0; background: #0E1624; border: 1px solid #1E3A66; padding: 2px 2px; }"
         "QTabBar::tab:selected { background: #1E3A66; color: #E0F4FF; }"
         "QLineEdit, QComboBox, QListWidget { color: #E0F4FF; background: #0A1220; border: 1px solid #2A5A8C; }"
         "QComboBox QAbstractItemView { color: #E0F4FF; background: #0A1220; selection-background-color: #1E3A66; }"
         "QProgressBar { background: #0A1220; border: 1px solid #2A5A8C; }"
         "QProgressBar::chunk { background: #1C9CB8; }"
-        "QPushButton#1093 { color: #00C0F0; background: #0E1624; border: 1px solid #1E3A66; }"));
+        "QPushButton#%1 { color: #00C0F0; background: #0E1624; border: 1px solid #1E3A66; }")
+                      .arg(ToolPanel::Hide));
 }
 
 CDlgTools::~CDlgTools()
@@ -103,7 +105,7 @@ CDlgTools::~CDlgTools()
 void CDlgTools::BuildPages()
 {
     tabs_ = new QTabBar(this);
-    tabs_->setObjectName(QStringLiteral("1003"));
+    tabs_->setObjectName(QString::number(ToolPanel::Tabs));
     tabs_->setShape(QTabBar::RoundedSouth);
     tabs_->setExpanding(false);
     tabs_->setUsesScrollButtons(false);
@@ -118,7 +120,7 @@ void CDlgTools::BuildPages()
     tabs_->show();
 
     auto *hide = new QPushButton(QStringLiteral("Hide"), this);
-    hide->setObjectName(QStringLiteral("1093"));
+    hide->setObjectName(QString::number(ToolPanel::Hide));
     hide->setGeometry(PANEL_WIDTH - 34, PANEL_HEIGHT - TAB_STRIP, 34, TAB_STRIP);
     hide->setAutoDefault(false);
     connect(hide, &QPushButton::clicked, this, &QWidget::hide);
@@ -233,11 +235,11 @@ void CDlgTools::buildPage(int index)
             replayPacingChanged(pacing);
     };
     page->connectNotifications();
-    if (t.templateId == 147) {
+    if (t.templateId == PAGE_CONTROL) {
         // Warnings are shown until the operator turns them off.
-        CButtonDx *showError = button(147, 1028);
+        CButtonDx *showError = button(PAGE_CONTROL, ControlPage::ShowError);
         showError->SetLit(true);
-        qobject_cast<QComboBox *>(control(147, 1029))->setCurrentIndex(8);
+        qobject_cast<QComboBox *>(control(PAGE_CONTROL, ControlPage::ReplaySpeedList))->setCurrentIndex(8);
     }
     page->setVisible(false);
 }
@@ -354,7 +356,7 @@ int CDlgTools::ReadClampedField(int templateId, int controlId, int minimum, int 
 
 void CDlgTools::setReplayProgress(int percent)
 {
-    if (auto *bar = qobject_cast<CProgressCtrlDx *>(control(147, 1091)))
+    if (auto *bar = qobject_cast<CProgressCtrlDx *>(control(PAGE_CONTROL, ControlPage::ReplayProgress)))
         bar->setValue(std::clamp(percent, 0, 100));
 }
 
@@ -379,15 +381,15 @@ QPointer<CDlgShow> shownBox;
 
 CDlgShow::CDlgShow(QWidget *mainWindow) : CMagnetDialog(mainWindow, Qt::Dialog)
 {
-    setObjectName(QStringLiteral("165"));
+    setObjectName(QString::number(MessageBox::Window));
     setAttribute(Qt::WA_DeleteOnClose);
     auto *layout = new QVBoxLayout(this);
     auto *label = new QLabel(this);
-    label->setObjectName(QStringLiteral("1097"));
+    label->setObjectName(QString::number(MessageBox::Text));
     label->setWordWrap(true);
     layout->addWidget(label);
     auto *ok = new QPushButton(QStringLiteral("OK"), this);
-    ok->setObjectName(QStringLiteral("1"));
+    ok->setObjectName(QString::number(MessageBox::Ok));
     ok->setAutoDefault(false);
     connect(ok, &QPushButton::clicked, this, &QWidget::hide);
     layout->addWidget(ok, 0, Qt::AlignHCenter);
@@ -416,7 +418,7 @@ CDlgShow *CDlgShow::ShowMessageBox(QWidget *mainWindow, const QString &text, con
 void CDlgShow::SetMessageText(const QString &text)
 {
     text_ = text.left(511);
-    auto *label = findChild<QLabel *>(QStringLiteral("1097"));
+    auto *label = findChild<QLabel *>(QString::number(MessageBox::Text));
     if (parentWidget())
         label->setFont(parentWidget()->font());
     label->setText(text_);

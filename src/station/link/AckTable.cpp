@@ -1,50 +1,57 @@
 #include "AckTable.h"
 
 #include "CommandSender.h"
+#include "wire/Protocol.h"
 
 namespace {
 
-// Route upload (0xC0, 0xC1) is completed by the route transfer itself.
+// Route upload (ROUTE_UPLOAD, ROUTE_POINT) is completed by the route transfer
+// itself.
+using namespace wire::command;
+
 constexpr AckEntry ACK_TABLE[] = {
-    {0x82, PAGE_PARAM2, {1526}, 1},
-    {0x83, PAGE_PARAM2, {1030}, 1},
-    {0x84, PAGE_CONTROL, {1004}, 1},
-    {0x86, PAGE_PARAM1, {1072}, 1},
-    {0x87, PAGE_ROUTE, {1022}, 1},
-    {0x88, PAGE_PARAM2, {1525}, 1},
-    {0x90, PAGE_PARAM2, {1029}, 1},
-    {0x91, PAGE_PARAM2, {1094}, 1},
-    {0x92, PAGE_CONTROL, {1503}, 1},
-    {0xA0, PAGE_CONTROL, {1002}, 1},
-    {0xA2, PAGE_PARAM1, {1030}, 1},
-    {0xB0, PAGE_PARAM1, {1042}, 1},
-    {0xB1, PAGE_PARAM1, {1025}, 1},
-    {0xB2, PAGE_PARAM1, {1027}, 1},
-    {0xB3, PAGE_PARAM1, {1028}, 1},
-    {0xB4, PAGE_CONTROL, {1008}, 1},
-    {0xB5, PAGE_CONTROL, {1001}, 1},
-    {0xB8, PAGE_CONTROL, {1009}, 1},
-    {0xC2, PAGE_CONTROL, {1017}, 1},
-    {0xD0, PAGE_PARAM2, {1045}, 1},
-    {0xD1, PAGE_PARAM2, {1047}, 1},
-    {0xD2, PAGE_CONTROL, {1086, 1085, 1084}, 3},
-    {0xD3, PAGE_CONTROL, {1083, 1013}, 2},
-    {0xD4, PAGE_CONTROL, {1087, 1018, 1088, 1010, 1030}, 5},
-    {0xD5, PAGE_CONTROL, {1012}, 1},
-    {0xD6, PAGE_CONTROL, {1011}, 1},
-    {0xD6, PAGE_MAIN, {1082}, 1}, // the main window's hidden landing button
-    {0xE0, PAGE_PARAM1, {1031}, 1},
-    {0xE1, PAGE_PARAM1, {1032}, 1},
-    {0xE2, PAGE_PARAM1, {1033}, 1},
-    {0xE3, PAGE_PARAM1, {1034}, 1},
-    {0xE4, PAGE_PARAM1, {1035}, 1},
-    {0xE5, PAGE_PARAM1, {1044}, 1},
-    {0xE6, PAGE_PARAM1, {1029}, 1},
-    {0xE7, PAGE_PARAM1, {1036}, 1},
-    // Take-off throttle, set with button 1086 of Param1: acknowledged like
-    // its neighbours, or every confirmed setting would read as a failure.
-    {0xE8, PAGE_PARAM1, {1086}, 1},
-    {0xE9, PAGE_PARAM1, {1082}, 1},
+    {GYRO_INIT, PAGE_PARAM2, {Param2Page::GyroInit}, 1},
+    {INSTALLATION, PAGE_PARAM2, {Param2Page::Installation}, 1},
+    {PHOTO_BY_DISTANCE, PAGE_CONTROL, {ControlPage::PhotoTrigger}, 1},
+    {STORE_PARAMS, PAGE_PARAM1, {Param1Page::Save}, 1},
+    {STORE_ROUTE, PAGE_ROUTE, {RoutePage::Storage}, 1},
+    {RECORD_SERVO_NEUTRAL, PAGE_PARAM2, {Param2Page::RecordServoNeutral}, 1},
+    {RC_RATE, PAGE_PARAM2, {Param2Page::RcRate}, 1},
+    {TELEMETRY_RATE, PAGE_PARAM2, {Param2Page::TelemetryRate}, 1},
+    {AUTO_RETURN, PAGE_CONTROL, {ControlPage::AutoReturn}, 1},
+    {RC_ENABLE, PAGE_CONTROL, {ControlPage::RcEnable}, 1},
+    {PHOTO_DELAY, PAGE_PARAM1, {Param1Page::SetPhotoDelay}, 1},
+    {TARGET_SPEED, PAGE_PARAM1, {Param1Page::SetTargetSpeed}, 1},
+    {TARGET_ALTITUDE, PAGE_PARAM1, {Param1Page::SetTargetAltitude}, 1},
+    {CIRCLE_RADIUS, PAGE_PARAM1, {Param1Page::SetCircleRadius}, 1},
+    {PHOTO_INTERVAL, PAGE_PARAM1, {Param1Page::SetPhotoInterval}, 1},
+    {TAKE_PHOTO, PAGE_CONTROL, {ControlPage::TakePhoto}, 1},
+    {AUTO_PHOTO, PAGE_CONTROL, {ControlPage::AutoPhoto}, 1},
+    {RC_SOURCE, PAGE_CONTROL, {ControlPage::RcSource}, 1},
+    {CLICK_POINT, PAGE_CONTROL, {ControlPage::SetClickPoint}, 1},
+    {SERVO_REVERSE, PAGE_PARAM2, {Param2Page::SetReverse}, 1},
+    {MIXING, PAGE_PARAM2, {Param2Page::SetMix}, 1},
+    {CONTROL_MODE, PAGE_CONTROL, {ControlPage::ModeRc, ControlPage::ModeRpv, ControlPage::ModeNav}, 3},
+    {NAV_MODE, PAGE_CONTROL, {ControlPage::PathNav, ControlPage::ClickPoint}, 2},
+    {AUTO_ACTION, PAGE_CONTROL,
+     {ControlPage::ReturnHome, ControlPage::Circle, ControlPage::AutoTakeoff, ControlPage::AutoLandHidden,
+      ControlPage::CancelMode},
+     5},
+    {ROUTE_LOOP, PAGE_CONTROL, {ControlPage::RouteLoop}, 1},
+    {AUTO_LAND, PAGE_CONTROL, {ControlPage::AutoLand}, 1},
+    {AUTO_LAND, PAGE_MAIN, {MainWindow::HiddenLanding}, 1},
+    {GAINS_TURN, PAGE_PARAM1, {Param1Page::SetTurn}, 1},
+    {GAINS_ALTITUDE, PAGE_PARAM1, {Param1Page::SetAltitude}, 1},
+    {GAINS_THROTTLE, PAGE_PARAM1, {Param1Page::SetThrottle}, 1},
+    {GAINS_ROUTE, PAGE_PARAM1, {Param1Page::SetRoute}, 1},
+    {GAINS_PITCH, PAGE_PARAM1, {Param1Page::SetPitch}, 1},
+    {GAINS_ROLL, PAGE_PARAM1, {Param1Page::SetRoll}, 1},
+    {CRUISE_THROTTLE, PAGE_PARAM1, {Param1Page::SetCruiseThrottle}, 1},
+    {TAKEOFF_PITCH, PAGE_PARAM1, {Param1Page::SetTakeoffPitch}, 1},
+    // The take-off throttle: acknowledged like its neighbours, or every
+    // confirmed setting would read as a failure.
+    {TAKEOFF_THROTTLE, PAGE_PARAM1, {Param1Page::SetTakeoffThrottle}, 1},
+    {TAKEOFF_SPEED, PAGE_PARAM1, {Param1Page::SetTakeoffSpeed}, 1},
 };
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "DataLink.h"
 
 #include "PortMap.h"
+#include "wire/Protocol.h"
 
 #include <algorithm>
 #include <cstring>
@@ -107,7 +108,7 @@ void DataLink::deliver(wire::FrameBody &body)
     const std::uint8_t type = rx.rx_buffer[3];
     platform::send(consumer_window, platform::MSG_DOWNLINK_FRAME, type,
                    reinterpret_cast<platform::LParam>(&body));
-    if (type == 0xF2)
+    if (type == wire::frame::STATUS)
         for (std::size_t i = 0; i < vehicle_clock.size(); ++i)
             vehicle_clock[i] = rx.rx_buffer[30 + i];
 }

@@ -1,5 +1,6 @@
 #include "CTerrovaApp.h"
 
+#include "controls/ControlIds.h"
 #include "text/LanguageTable.h"
 #include "terrova/MapWidget.h"
 
@@ -12,8 +13,12 @@
 namespace {
 
 // The custom tools, in the order they are defined: (number, kind).
-constexpr int CUSTOM_TOOLS[][2] = {{999, 0}, {998, 1}, {997, 4}, {996, 0}, {995, 0},
-                                   {994, 0}, {993, 3}, {992, 3}, {991, 0}, {990, 0}};
+constexpr int CUSTOM_TOOLS[][2] = {
+    {MapTool::Spare999, 0},       {MapTool::Spare998, 1},         {MapTool::RouteByMouse, 4},
+    {MapTool::ReturnPoint, 0},    {MapTool::ParachutePoint, 0},   {MapTool::Mask, 0},
+    {MapTool::SurveyHorizontal, 3}, {MapTool::SurveyVertical, 3}, {MapTool::MoveWaypoint, 0},
+    {MapTool::ClickPoint, 0},
+};
 
 } // namespace
 
@@ -48,7 +53,7 @@ void CTerrovaApp::fail(const QString &text, const QString &caption)
 int CTerrovaApp::CreateMap(const QRect &rect, QWidget *parent)
 {
     control_ = new MapWidget(parent);
-    control_->setObjectName(QStringLiteral("102"));
+    control_->setObjectName(QString::number(MainWindow::Window));
     control_->setGeometry(rect);
     control_->show();
     // The right button always goes back to panning.

@@ -26,7 +26,20 @@ struct MapPoint {
     int legId = -1;
 };
 
-using PointTable = std::array<MapPoint, 104>;
+// The point table's slots.
+enum PointSlot : int {
+    SLOT_RETURN = 0,
+    SLOT_FIRST_WAYPOINT = 1,
+    SLOT_LAST_WAYPOINT = 98,
+    SLOT_PARACHUTE = 99,
+    SLOT_AIRCRAFT = 100, // the last fix
+    SLOT_LEG_START = 101, // the leg the aircraft reports
+    SLOT_LEG_END = 102,
+    SLOT_CLICK_POINT = 103,
+    POINT_SLOTS = 104,
+};
+
+using PointTable = std::array<MapPoint, POINT_SLOTS>;
 
 class CTerrovaApp : public MapSink {
 public:

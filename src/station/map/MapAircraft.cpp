@@ -15,6 +15,14 @@ constexpr unsigned TRACK_BLUE = 0xFF0000;
 constexpr unsigned ARROW_RED = 0x0010FF;
 constexpr unsigned PHOTO = 0x00FFC0;
 
+// Characters of the map's symbol font.
+constexpr int SYMBOL_ARROW = 48;
+constexpr int SYMBOL_AIRCRAFT = 53;
+constexpr int SYMBOL_PHOTO = 55;
+constexpr int SYMBOL_PARACHUTE = 59;
+constexpr int SYMBOL_CLICK_POINT = 60;
+constexpr int SYMBOL_RETURN = 61;
+
 } // namespace
 
 void CTerrovaApp::addToRing(std::array<int, RING> &ring, int &position, int id)
@@ -42,15 +50,15 @@ void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double lo
     int symbol = -1, leg = -1;
     MapPoint &slot = points[static_cast<std::size_t>(index)];
     switch (index) {
-    case 0:
+    case SLOT_RETURN:
         RemoveFeature(slot.symbolId);
-        symbol = AddSymbol(61, MAGENTA, 0, -1, -1000, longitude, latitude);
+        symbol = AddSymbol(SYMBOL_RETURN, MAGENTA, 0, -1, -1000, longitude, latitude);
         break;
-    case 99:
+    case SLOT_PARACHUTE:
         RemoveFeature(slot.symbolId);
-        symbol = AddSymbol(59, MAGENTA, 0, -1, -1000, longitude, latitude);
+        symbol = AddSymbol(SYMBOL_PARACHUTE, MAGENTA, 0, -1, -1000, longitude, latitude);
         break;
-    case 100: {
+    case SLOT_AIRCRAFT: {
         const qint64 now = clock();
         const int rotation = static_cast<int>(aircraftHeading);
         const bool drawn = slot.symbolId > 0;
@@ -67,7 +75,7 @@ void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double lo
             if (drawn && moved && now - lastFixAt_ <= TRACK_GAP_MS)
                 leg = AddLine(4, TRACK_BLUE, 10, slot.longitude, slot.latitude, longitude, latitude);
             RemoveFeature(slot.symbolId);
-            symbol = AddSymbol(53, GREEN, rotation, -1, -1000, longitude, latitude);
+            symbol = AddSymbol(SYMBOL_AIRCRAFT, GREEN, rotation, -1, -1000, longitude, latitude);
             if (moved) // turning on the spot adds no point to the track
                 addToRing(TrackRing, trackIndex, leg);
         }
@@ -78,14 +86,14 @@ void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double lo
         }
         break;
     }
-    case 103:
+    case SLOT_CLICK_POINT:
         RemoveFeature(slot.symbolId);
-        symbol = AddSymbol(60, MAGENTA, 0, 103, altitude, longitude, latitude);
+        symbol = AddSymbol(SYMBOL_CLICK_POINT, MAGENTA, 0, SLOT_CLICK_POINT, altitude, longitude, latitude);
         break;
     default:
-        if (index < 99)
+        if (index < SLOT_PARACHUTE)
             return; // a waypoint: the route places those
-        break;      // 101, 102: no feature
+        break;      // the reported leg's ends: no feature
     }
     slot = MapPoint {index, longitude, latitude, altitude, symbol, leg};
 }
@@ -96,7 +104,7 @@ void CTerrovaApp::UpdateAircraft(double heading, int altitude, double latitude, 
     if (!isPosition(longitude, latitude))
         return;
     aircraftHeading = static_cast<float>(std::isfinite(heading) ? heading : 0.0);
-    PlacePoint(100, altitude, latitude, longitude);
+    PlacePoint(SLOT_AIRCRAFT, altitude, latitude, longitude);
     // Follow: the extent's right edge counts on from its left one, past 180
     // when the window shows the antimeridian.
     const double left = viewExtent[0], top = viewExtent[1], right = viewExtent[2], bottom = viewExtent[3];
@@ -110,18 +118,18 @@ void CTerrovaApp::SetCurrentLeg(double startLongitude, double startLatitude, dou
 {
     if (!isPosition(startLongitude, startLatitude) || !isPosition(endLongitude, endLatitude))
         return; // arrows along a leg to nowhere would cross the map
-    points[101] = MapPoint {101, startLongitude, startLatitude, 0, -1, -1};
-    points[102] = MapPoint {102, endLongitude, endLatitude, endAltitude, -1, -1};
+    points[SLOT_LEG_START] = MapPoint {SLOT_LEG_START, startLongitude, startLatitude, 0, -1, -1};
+    points[SLOT_LEG_END] = MapPoint {SLOT_LEG_END, endLongitude, endLatitude, endAltitude, -1, -1};
     legValid = true;
     if (startLongitude != previousLeg[0].longitude || startLatitude != previousLeg[0].latitude ||
         endLongitude != previousLeg[1].longitude || endLatitude != previousLeg[1].latitude)
         arrowTick = 0;
-    previousLeg = {points[101], points[102]};
+    previousLeg = {points[SLOT_LEG_START], points[SLOT_LEG_END]};
 }
 
 void CTerrovaApp::AnimateLegArrows()
 {
-    const MapPoint &start = points[101], &end = points[102];
+    const MapPoint &start = points[SLOT_LEG_START], &end = points[SLOT_LEG_END];
     if (end.index == -1)
         return;
     const int c = arrowTick / 5;
@@ -133,7 +141,7 @@ void CTerrovaApp::AnimateLegArrows()
         const int t = c + 1; // t eighths along the leg
         const int rotation = static_cast<int>(45 - std::atan2(dy, dx) / 3.141592653 * 180);
         legArrows[static_cast<std::size_t>(c)] =
-            AddSymbol(48, ARROW_RED, rotation, -1, -1000, start.longitude + t * (dx * 0.0625) * 2,
+            AddSymbol(SYMBOL_ARROW, ARROW_RED, rotation, -1, -1000, start.longitude + t * (dx * 0.0625) * 2,
                       start.latitude + t * (dy * 0.0625) * 2);
     }
     if (++arrowTick > 39 || end.index != lastLegIndex) {
@@ -157,7 +165,7 @@ void CTerrovaApp::AddPhotoMark(double longitude, double latitude)
 {
     if (!isPosition(longitude, latitude))
         return;
-    addToRing(PhotoRing, photoIndex, AddSymbol(55, PHOTO, 0, -1, -1000, longitude, latitude));
+    addToRing(PhotoRing, photoIndex, AddSymbol(SYMBOL_PHOTO, PHOTO, 0, -1, -1000, longitude, latitude));
 }
 
 bool CTerrovaApp::returnPoint(double &longitude, double &latitude) const

@@ -3,6 +3,7 @@
 #include "link/AckTable.h"
 #include "link/DataLink.h"
 #include "wire/FieldCodec.h"
+#include "wire/Protocol.h"
 #include "text/LanguageTable.h"
 
 #include <cmath>
@@ -11,28 +12,15 @@ using namespace wire;
 
 namespace {
 
-enum FrameType : std::uint8_t {
-    FRAME_NAVIGATION = 0xF1,
-    FRAME_STATUS = 0xF2,
-    FRAME_ATTITUDE = 0xF3,
-    FRAME_PHOTO = 0xF4,
-    FRAME_ACK = 0xFA,
-    FRAME_GYRO_TEST = 0x81,
-    FRAME_FLIGHT_PARAMS = 0xBB,
-    FRAME_CONTROL_PARAMS = 0xEB,
-    FRAME_SERVO_REVERSE = 0xDB,
-    FRAME_MIXING = 0xDD,
-};
-
 // The highest body position each type reads.
 struct Extent {
     std::uint8_t type;
     int highest;
 };
 constexpr Extent EXTENTS[] = {
-    {FRAME_NAVIGATION, 26}, {FRAME_STATUS, 41},        {FRAME_ATTITUDE, 15},       {FRAME_PHOTO, 9},
-    {FRAME_ACK, 2},         {FRAME_GYRO_TEST, 5},      {FRAME_FLIGHT_PARAMS, 11},  {FRAME_CONTROL_PARAMS, 23},
-    {FRAME_SERVO_REVERSE, 2}, {FRAME_MIXING, 2},
+    {frame::NAVIGATION, 26},    {frame::STATUS, 41},       {frame::ATTITUDE, 15},       {frame::PHOTO, 9},
+    {frame::ACKNOWLEDGE, 2},    {frame::GYRO_TEST, 5},     {frame::FLIGHT_PARAMS, 11},  {frame::CONTROL_PARAMS, 23},
+    {frame::SERVO_REVERSE, 2}, {frame::MIXING, 2},
 };
 
 // The Control page's switch buttons: the bit that sets them and their two
@@ -45,28 +33,34 @@ struct SwitchButton {
     int textClear;
 };
 constexpr SwitchButton SWITCHES[] = {
-    {3, 5, 1001, 60, 59}, // automatic photo
-    {2, 5, 1503, 62, 61}, // automatic return
-    {2, 7, 1004, 64, 63}, // photo by distance or by time
-    {3, 3, 1009, 66, 65}, // RC or data-radio RC
-    {3, 7, 1012, 68, 67}, // route looping
-    {3, 4, 1002, 70, 69}, // RC enabled
+    {3, 5, ControlPage::AutoPhoto, 60, 59},
+    {2, 5, ControlPage::AutoReturn, 62, 61},
+    {2, 7, ControlPage::PhotoTrigger, 64, 63}, // by distance or by time
+    {3, 3, ControlPage::RcSource, 66, 65},     // RC or data-radio RC
+    {3, 7, ControlPage::RouteLoop, 68, 67},
+    {3, 4, ControlPage::RcEnable, 70, 69},
 };
 
-// Control parameters in 0xEB: the edits of the Param1 page and their bytes.
+// Control parameters in their read-back frame: the edits of the Param1 page
+// and their bytes.
 struct EditByte {
     int control;
     int position;
 };
 constexpr EditByte CONTROL_PARAMS[] = {
-    {1018, 2},  {1037, 3},  {1038, 4},  {1039, 5},  {1040, 6},  {1041, 7},  {1045, 8},
-    {1046, 9},  {1047, 10}, {1048, 11}, {1049, 12}, {1050, 13}, {1051, 14}, {1052, 15},
-    {1053, 16}, {1054, 17}, {1055, 18}, {1056, 19}, {1057, 21}, {1083, 22}, {1058, 23},
+    {Param1Page::TurnP, 2},     {Param1Page::TurnI, 3},      {Param1Page::TurnD, 4},
+    {Param1Page::AltitudeP, 5}, {Param1Page::AltitudeI, 6},  {Param1Page::AltitudeD, 7},
+    {Param1Page::ThrottleP, 8}, {Param1Page::ThrottleI, 9},  {Param1Page::ThrottleD, 10},
+    {Param1Page::RouteP, 11},   {Param1Page::RouteI, 12},    {Param1Page::RouteD, 13},
+    {Param1Page::PitchP, 14},   {Param1Page::PitchI, 15},    {Param1Page::PitchD, 16},
+    {Param1Page::RollP, 17},    {Param1Page::RollI, 18},     {Param1Page::RollD, 19},
+    {Param1Page::TakeoffPitchEdit, 21}, {Param1Page::TakeoffThrottleEdit, 22}, {Param1Page::TakeoffSpeedEdit, 23},
 };
 
-constexpr int SERVO_REVERSE_BOXES[] = {1019, 1020, 1021, 1023, 1022, 1024};
-constexpr int READ_FLIGHT_PARAMS = 1043;
-constexpr int PID_GROUP = 1095;
+// Bits 0 to 5 of the servo reversal read-back, in order.
+constexpr int SERVO_REVERSE_BOXES[] = {Param2Page::ReverseAileron,  Param2Page::ReverseElevator,
+                                       Param2Page::ReverseThrottle, Param2Page::ReverseRudder,
+                                       Param2Page::ReverseParachute, Param2Page::ReversePhoto};
 
 bool bit(std::uint8_t byte, int n) { return (byte >> n) & 1; }
 
@@ -90,24 +84,24 @@ void TelemetryDecoder::onFrame(FrameBody &body)
 {
     state_.frame_seen = true;
     const std::uint8_t type = body.type();
-    if (recorder_ && type >= FRAME_NAVIGATION && type <= FRAME_PHOTO && link_.replayStopped) {
+    if (recorder_ && type >= frame::NAVIGATION && type <= frame::PHOTO && link_.replayStopped) {
         static const char *const TAGS[4] = {"#DATA1", "#DATA2", "#DATA3", "#DATA4"};
-        recorder_->record(TAGS[type - FRAME_NAVIGATION], body.length(), body);
+        recorder_->record(TAGS[type - frame::NAVIGATION], body.length(), body);
     }
     const int needed = minimumLength(type);
     if (needed == 0 || body.length() < needed)
         return;
     switch (type) {
-    case FRAME_NAVIGATION: navigation(body); break;
-    case FRAME_STATUS: status(body); break;
-    case FRAME_ATTITUDE: attitude(body); break;
-    case FRAME_PHOTO: photo(body); break;
-    case FRAME_ACK: acknowledgement(body); break;
-    case FRAME_GYRO_TEST: gyroTest(body); break;
-    case FRAME_FLIGHT_PARAMS: flightParameters(body); break;
-    case FRAME_CONTROL_PARAMS: controlParameters(body); break;
-    case FRAME_SERVO_REVERSE: servoReverse(body); break;
-    case FRAME_MIXING: mixing(body); break;
+    case frame::NAVIGATION: navigation(body); break;
+    case frame::STATUS: status(body); break;
+    case frame::ATTITUDE: attitude(body); break;
+    case frame::PHOTO: photo(body); break;
+    case frame::ACKNOWLEDGE: acknowledgement(body); break;
+    case frame::GYRO_TEST: gyroTest(body); break;
+    case frame::FLIGHT_PARAMS: flightParameters(body); break;
+    case frame::CONTROL_PARAMS: controlParameters(body); break;
+    case frame::SERVO_REVERSE: servoReverse(body); break;
+    case frame::MIXING: mixing(body); break;
     default: break;
     }
 }
@@ -140,9 +134,11 @@ void TelemetryDecoder::navigation(const FrameBody &b)
         const struct {
             int control;
             bool lit;
-        } modes[] = {{1086, s.mode_rc},   {1085, s.mode_rpv},         {1084, s.mode_nav},
-                     {1083, s.mode_path_nav}, {1013, s.mode_click_point}, {1087, s.mode_rth},
-                     {1018, s.mode_circle}, {1088, s.mode_auto_takeoff}, {1011, s.mode_auto_land}};
+        } modes[] = {{ControlPage::ModeRc, s.mode_rc},           {ControlPage::ModeRpv, s.mode_rpv},
+                     {ControlPage::ModeNav, s.mode_nav},         {ControlPage::PathNav, s.mode_path_nav},
+                     {ControlPage::ClickPoint, s.mode_click_point}, {ControlPage::ReturnHome, s.mode_rth},
+                     {ControlPage::Circle, s.mode_circle},       {ControlPage::AutoTakeoff, s.mode_auto_takeoff},
+                     {ControlPage::AutoLand, s.mode_auto_land}};
         for (const auto &m : modes)
             controls_->setLit(PAGE_CONTROL, m.control, m.lit);
     }
@@ -154,7 +150,7 @@ void TelemetryDecoder::navigation(const FrameBody &b)
         for (const SwitchButton &sw : SWITCHES)
             controls_->setLit(PAGE_CONTROL, sw.control, bit(p[sw.byte], sw.bit), text.text(sw.textSet),
                               text.text(sw.textClear));
-        controls_->setTwoStateText(PAGE_PARAM1, 1076, bit(p[2], 7));
+        controls_->setTwoStateText(PAGE_PARAM1, Param1Page::PhotoIntervalUnit, bit(p[2], 7));
     }
 
     s.side_offset = static_cast<std::int32_t>(getSm16(p + 25) / 10);
@@ -247,7 +243,7 @@ void TelemetryDecoder::acknowledgement(const FrameBody &b)
 
 void TelemetryDecoder::gyroTest(const FrameBody &b)
 {
-    markAcknowledged(controls_, PAGE_PARAM2, 1502);
+    markAcknowledged(controls_, PAGE_PARAM2, Param2Page::GyroSelfTest);
     status_.set(QString::asprintf("%d , X:%.1f , Y:%.1f , Z:%.1f ", b[2], getS8(b.bytes + 3) / 10.0,
                                   getS8(b.bytes + 4) / 10.0, getS8(b.bytes + 5) / 10.0));
 }
@@ -256,30 +252,30 @@ void TelemetryDecoder::flightParameters(const FrameBody &b)
 {
     if (!controls_ || queue_.empty())
         return;
-    CommandSender *read = controls_->sender(PAGE_PARAM1, READ_FLIGHT_PARAMS);
+    CommandSender *read = controls_->sender(PAGE_PARAM1, Param1Page::Read);
     if (!read || queue_.head().sender != read)
         return;
     queue_.complete_head(true);
     const std::uint8_t *p = b.bytes;
-    controls_->setControlText(PAGE_PARAM1, 1012, QString::asprintf("%.1f", p[2] * 3.6));
-    controls_->setControlText(PAGE_PARAM1, 1013, QString::number(getU16(p + 3)));
-    controls_->setControlText(PAGE_PARAM1, 1014, QString::number(getU16(p + 5)));
-    controls_->setControlText(PAGE_PARAM1, 1015, QString::number(getU16(p + 7)));
-    controls_->setControlText(PAGE_PARAM1, 1016, QString::number(p[9]));
-    controls_->setControlText(PAGE_PARAM1, 1017, QString::number(getU16(p + 10)));
+    controls_->setControlText(PAGE_PARAM1, Param1Page::TargetSpeedEdit, QString::asprintf("%.1f", p[2] * 3.6));
+    controls_->setControlText(PAGE_PARAM1, Param1Page::TargetAltitudeEdit, QString::number(getU16(p + 3)));
+    controls_->setControlText(PAGE_PARAM1, Param1Page::CircleRadiusEdit, QString::number(getU16(p + 5)));
+    controls_->setControlText(PAGE_PARAM1, Param1Page::PhotoIntervalEdit, QString::number(getU16(p + 7)));
+    controls_->setControlText(PAGE_PARAM1, Param1Page::CruiseThrottleEdit, QString::number(p[9]));
+    controls_->setControlText(PAGE_PARAM1, Param1Page::PhotoDelayEdit, QString::number(getU16(p + 10)));
     // The flight parameters are in; ask for the control parameters next.
     read->setAcknowledged(false);
-    submit_command(read->caption() + QLatin1Char(' ') + controls_->controlText(PAGE_PARAM1, PID_GROUP), &link_,
-                   read, {0xEA});
+    submit_command(read->caption() + QLatin1Char(' ') + controls_->controlText(PAGE_PARAM1, Param1Page::GainsGroup),
+                   &link_, read, {command::READ_CONTROL_PARAMS});
 }
 
 void TelemetryDecoder::controlParameters(const FrameBody &b)
 {
     if (!controls_)
         return;
-    markAcknowledged(controls_, PAGE_PARAM1, READ_FLIGHT_PARAMS);
+    markAcknowledged(controls_, PAGE_PARAM1, Param1Page::Read);
     status_.set(formatText(LanguageTable::instance().statusFormat(LanguageTable::FORMAT_SUCCESS),
-                           controls_->controlText(PAGE_PARAM1, READ_FLIGHT_PARAMS)));
+                           controls_->controlText(PAGE_PARAM1, Param1Page::Read)));
     for (const EditByte &e : CONTROL_PARAMS)
         controls_->setControlText(PAGE_PARAM1, e.control, QString::number(b[static_cast<std::size_t>(e.position)]));
 }
@@ -289,12 +285,12 @@ void TelemetryDecoder::servoReverse(const FrameBody &b)
     if (controls_)
         for (int i = 0; i < 6; ++i)
             controls_->setChecked(PAGE_PARAM2, SERVO_REVERSE_BOXES[i], bit(b[2], i));
-    markAcknowledged(controls_, PAGE_PARAM2, 1044);
+    markAcknowledged(controls_, PAGE_PARAM2, Param2Page::ReadReverse);
 }
 
 void TelemetryDecoder::mixing(const FrameBody &b)
 {
     if (controls_)
-        controls_->selectEntry(PAGE_PARAM2, 1025, (b[2] >> 6) | (b[2] & 1));
-    markAcknowledged(controls_, PAGE_PARAM2, 1046);
+        controls_->selectEntry(PAGE_PARAM2, Param2Page::MixList, (b[2] >> 6) | (b[2] & 1));
+    markAcknowledged(controls_, PAGE_PARAM2, Param2Page::ReadMix);
 }
