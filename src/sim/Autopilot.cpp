@@ -1,6 +1,7 @@
 #include "Autopilot.h"
 
 #include "wire/FieldCodec.h"
+#include "wire/Protocol.h"
 
 namespace sim {
 
@@ -8,7 +9,7 @@ using namespace wire;
 
 namespace {
 
-FrameData frame(std::uint8_t type, std::size_t count)
+FrameData reply(std::uint8_t type, std::size_t count)
 {
     FrameData f;
     f.type = type;
@@ -27,9 +28,9 @@ std::vector<FrameData> Autopilot::onCommand(const FrameBody &command)
     apply(code, command.bytes + 2, argCount);
 
     std::vector<FrameData> replies;
-    FrameData ack = frame(0xFA, 2);
+    FrameData ack = reply(frame::ACKNOWLEDGE, 2);
     *ack.at(2) = code;
-    *ack.at(3) = (code == 0xC1 && argCount > 0) ? command[2] : 0; // route point index
+    *ack.at(3) = (code == command::ROUTE_POINT && argCount > 0) ? command[2] : 0; // route point index
     replies.push_back(ack);
     FrameData answer = readBack(code);
     if (answer.type)
@@ -43,9 +44,9 @@ void Autopilot::apply(std::uint8_t code, const std::uint8_t *a, int n)
     auto arg = [a, n](int i) { return i < n ? a[i] : std::uint8_t(0); };
     auto word = [&arg](int i) { return (unsigned(arg(i)) << 8) | arg(i + 1); };
     switch (code) {
-    case 0xD2: if (arg(0) <= 2) s.controlMode = static_cast<ControlMode>(arg(0)); break;
-    case 0xD3: if (arg(0) == 1 || arg(0) == 2) s.navMode = static_cast<NavMode>(arg(0)); break;
-    case 0xD4:
+    case command::CONTROL_MODE: if (arg(0) <= 2) s.controlMode = static_cast<ControlMode>(arg(0)); break;
+    case command::NAV_MODE: if (arg(0) == 1 || arg(0) == 2) s.navMode = static_cast<NavMode>(arg(0)); break;
+    case command::AUTO_ACTION:
         if (arg(0) <= 2)
             s.autoMode = static_cast<AutoMode>(arg(0));
         else if (arg(0) == 3)
@@ -53,29 +54,30 @@ void Autopilot::apply(std::uint8_t code, const std::uint8_t *a, int n)
         else
             s.autoMode = AUTO_NONE; // 0xFF cancels the automatic action
         break;
-    case 0xD5: s.routeLoop = arg(0) != 0; break;
-    case 0xD6: s.autoLand = arg(0) != 0; break;
-    case 0xB4: model_.takePhotoNow(); break;
-    case 0xB5: s.autoPhoto = arg(0) != 0; break;
-    case 0x84: s.photoByDistance = arg(0) != 0; break;
-    case 0x92: s.autoReturn = arg(0) != 0; break;
-    case 0xA0: s.rcEnabled = arg(0) != 0; break;
-    case 0xB8: s.rcSelectionDrrc = arg(0) != 0; break;
+    case command::ROUTE_LOOP: s.routeLoop = arg(0) != 0; break;
+    case command::AUTO_LAND: s.autoLand = arg(0) != 0; break;
+    case command::TAKE_PHOTO: model_.takePhotoNow(); break;
+    case command::AUTO_PHOTO: s.autoPhoto = arg(0) != 0; break;
+    case command::PHOTO_BY_DISTANCE: s.photoByDistance = arg(0) != 0; break;
+    case command::AUTO_RETURN: s.autoReturn = arg(0) != 0; break;
+    case command::RC_ENABLE: s.rcEnabled = arg(0) != 0; break;
+    case command::RC_SOURCE: s.rcSelectionDrrc = arg(0) != 0; break;
 
-    case 0xB0: store_.targetSpeed = arg(0); s.targetSpeed = arg(0); break;
-    case 0xB1: store_.targetAltitude = word(0); s.targetAltitude = word(0); break;
-    case 0xB2: store_.circleRadius = word(0); break;
-    case 0xB3: store_.photoInterval = word(0); break;
-    case 0xE6: store_.cruiseThrottle = arg(0); break;
-    case 0xA2: store_.photoDelay = word(0); break;
-    case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xE4: case 0xE5:
+    case command::TARGET_SPEED: store_.targetSpeed = arg(0); s.targetSpeed = arg(0); break;
+    case command::TARGET_ALTITUDE: store_.targetAltitude = word(0); s.targetAltitude = word(0); break;
+    case command::CIRCLE_RADIUS: store_.circleRadius = word(0); break;
+    case command::PHOTO_INTERVAL: store_.photoInterval = word(0); break;
+    case command::CRUISE_THROTTLE: store_.cruiseThrottle = arg(0); break;
+    case command::PHOTO_DELAY: store_.photoDelay = word(0); break;
+    case command::GAINS_TURN: case command::GAINS_ALTITUDE: case command::GAINS_THROTTLE:
+    case command::GAINS_ROUTE: case command::GAINS_PITCH: case command::GAINS_ROLL:
         for (int i = 0; i < 3; ++i)
-            store_.gains[static_cast<std::size_t>((code - 0xE0) * 3 + i)] = arg(i);
+            store_.gains[static_cast<std::size_t>((code - command::GAINS_TURN) * 3 + i)] = arg(i);
         break;
-    case 0xE7: store_.takeoffPitch = arg(0); break;
-    case 0xE8: store_.takeoffThrottle = arg(0); break;
-    case 0xE9: store_.takeoffSpeed = arg(0); break;
-    case 0xD0: {
+    case command::TAKEOFF_PITCH: store_.takeoffPitch = arg(0); break;
+    case command::TAKEOFF_THROTTLE: store_.takeoffThrottle = arg(0); break;
+    case command::TAKEOFF_SPEED: store_.takeoffSpeed = arg(0); break;
+    case command::SERVO_REVERSE: {
         // One byte a servo: 16 reversed, 1 normal.
         std::uint8_t bits = 0;
         for (int i = 0; i < 6; ++i)
@@ -84,12 +86,12 @@ void Autopilot::apply(std::uint8_t code, const std::uint8_t *a, int n)
         store_.servoReverse = bits;
         break;
     }
-    case 0xD1: store_.mixing = arg(0); break;
-    case 0x91: store_.telemetryRate = arg(0); break;
-    case 0x90: store_.rcRate = arg(0); break;
-    case 0x83: store_.installation = arg(0); break;
-    case 0x86: ++store_.flashWrites; break;
-    case 0x87: ++store_.routeWrites; break;
+    case command::MIXING: store_.mixing = arg(0); break;
+    case command::TELEMETRY_RATE: store_.telemetryRate = arg(0); break;
+    case command::RC_RATE: store_.rcRate = arg(0); break;
+    case command::INSTALLATION: store_.installation = arg(0); break;
+    case command::STORE_PARAMS: ++store_.flashWrites; break;
+    case command::STORE_ROUTE: ++store_.routeWrites; break;
     default: break;
     }
 }
@@ -97,8 +99,8 @@ void Autopilot::apply(std::uint8_t code, const std::uint8_t *a, int n)
 FrameData Autopilot::readBack(std::uint8_t code) const
 {
     switch (code) {
-    case 0xBA: { // flight parameters
-        FrameData f = frame(0xBB, 10);
+    case command::READ_FLIGHT_PARAMS: { // flight parameters
+        FrameData f = reply(frame::FLIGHT_PARAMS, 10);
         *f.at(2) = store_.targetSpeed;
         putU16(f.at(3), store_.targetAltitude);
         putU16(f.at(5), store_.circleRadius);
@@ -107,8 +109,8 @@ FrameData Autopilot::readBack(std::uint8_t code) const
         putU16(f.at(10), store_.photoDelay);
         return f;
     }
-    case 0xEA: { // control gains and take-off parameters
-        FrameData f = frame(0xEB, 22);
+    case command::READ_CONTROL_PARAMS: { // control gains and take-off parameters
+        FrameData f = reply(frame::CONTROL_PARAMS, 22);
         for (std::size_t i = 0; i < store_.gains.size(); ++i)
             *f.at(2 + static_cast<int>(i)) = store_.gains[i];
         *f.at(21) = store_.takeoffPitch;
@@ -116,18 +118,18 @@ FrameData Autopilot::readBack(std::uint8_t code) const
         *f.at(23) = store_.takeoffSpeed;
         return f;
     }
-    case 0xDA: {
-        FrameData f = frame(0xDB, 1);
+    case command::READ_SERVO_REVERSE: {
+        FrameData f = reply(frame::SERVO_REVERSE, 1);
         *f.at(2) = store_.servoReverse;
         return f;
     }
-    case 0xDC: {
-        FrameData f = frame(0xDD, 1);
+    case command::READ_MIXING: {
+        FrameData f = reply(frame::MIXING, 1);
         *f.at(2) = store_.mixing;
         return f;
     }
-    case 0x80: { // gyro self-test: passed, small residual rates
-        FrameData f = frame(0x81, 4);
+    case command::GYRO_SELF_TEST: { // gyro self-test: passed, small residual rates
+        FrameData f = reply(frame::GYRO_TEST, 4);
         *f.at(2) = 1;
         *f.at(3) = static_cast<std::uint8_t>(static_cast<std::int8_t>(-3));
         *f.at(4) = 2;

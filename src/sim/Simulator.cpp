@@ -45,7 +45,7 @@ void Simulator::deliver(wire::FrameBody &body)
     if (options_.silent)
         return;
     for (const FrameData &reply : replies) {
-        if (reply.type == 0xFA && acksToDrop_ > 0) {
+        if (reply.type == wire::frame::ACKNOWLEDGE && acksToDrop_ > 0) {
             --acksToDrop_;
             continue;
         }

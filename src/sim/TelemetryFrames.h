@@ -2,16 +2,19 @@
 // The four periodic downlink frames, built from the vehicle state.
 
 #include "VehicleState.h"
+#include "wire/Protocol.h"
 
 #include <cstddef>
 #include <cstdint>
 
 namespace sim {
 
-constexpr std::uint8_t FRAME_NAVIGATION = 0xF1;
-constexpr std::uint8_t FRAME_STATUS = 0xF2;
-constexpr std::uint8_t FRAME_ATTITUDE = 0xF3;
-constexpr std::uint8_t FRAME_PHOTO = 0xF4;
+// The aircraft writes its frames from its own layouts below; only the names
+// of the frame types are shared with the station.
+constexpr std::uint8_t FRAME_NAVIGATION = wire::frame::NAVIGATION;
+constexpr std::uint8_t FRAME_STATUS = wire::frame::STATUS;
+constexpr std::uint8_t FRAME_ATTITUDE = wire::frame::ATTITUDE;
+constexpr std::uint8_t FRAME_PHOTO = wire::frame::PHOTO;
 
 // A frame's data laid out by body position (body[2] is the first data byte).
 struct FrameData {
