@@ -41,7 +41,7 @@ void BM_Decode(benchmark::State &state)
 
     TelemetryState telemetry;
     StatusMessage status;
-    CommandQueue queue(status);
+    CommandQueue queue;
     DataLink link;
     TelemetryDecoder decoder(telemetry, queue, status, link);
     telemetry.position_valid = true;

@@ -21,11 +21,8 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The link's window with the tick's retry engine run by hand.
 struct Station : LinkStation {
-    int chimes = 0;
     int tick = 0;
     std::vector<QString> statusTexts;
-
-    Station() { queue.onSuccess = [this] { ++chimes; }; }
 
     // Runs `n` ticks, keeping each new status text.
     void run(int n)

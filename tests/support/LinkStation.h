@@ -3,8 +3,10 @@
 // drains the port on the serial-data message, hands each frame to `onFrame`
 // and queues submitted commands, registered as the application's main window.
 
+#include "app/CommandStatus.h"
 #include "link/CommandQueue.h"
 #include "link/DataLink.h"
+#include "telemetry/StatusMessage.h"
 #include "platform/Messages.h"
 
 #include <functional>
@@ -13,13 +15,22 @@ struct LinkStation {
     platform::MessageTarget window;
     DataLink link;
     StatusMessage status;
-    CommandQueue queue {status};
+    CommandQueue queue;
+    int chimes = 0; // successes, each a chime at the station
     std::function<void(wire::FrameBody &)> onFrame;
     int notices = 0; // serial-data messages handled
     int drops = 0;   // reads thrown away for size
 
     LinkStation()
     {
+        // The status line as the station words it.
+        queue.onOutcome = [this](CommandOutcome outcome, const QString &name, int transmissions) {
+            status.set(commandStatusText(outcome, name, transmissions));
+            if (outcome == CommandOutcome::Succeeded) {
+                status.status_refresh_pending = true;
+                ++chimes;
+            }
+        };
         platform::setMainWindow(&window);
         window.setHandler(platform::MSG_SERIAL_DATA, [this](platform::WParam, platform::LParam) {
             ++notices;

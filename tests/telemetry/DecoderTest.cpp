@@ -4,6 +4,7 @@
 #include "FakeControls.h"
 #include "wire/FieldCodec.h"
 #include "text/LanguageTable.h"
+#include "app/CommandStatus.h"
 #include "telemetry/TelemetryDecoder.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ class Decoder : public ::testing::Test {
 protected:
     TelemetryState state;
     StatusMessage status;
-    CommandQueue queue {status};
+    CommandQueue queue;
     DataLink link;
     FakeControls controls;
     FakeMap map;
@@ -51,6 +52,9 @@ protected:
 
     void SetUp() override
     {
+        queue.onOutcome = [this](CommandOutcome outcome, const QString &name, int transmissions) {
+            status.set(commandStatusText(outcome, name, transmissions));
+        };
         decoder.setControls(&controls);
         decoder.setMap(&map);
         decoder.setRecorder(&recorder);

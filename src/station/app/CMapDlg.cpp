@@ -1,6 +1,7 @@
 #include "CMapDlg.h"
 
 #include "CAboutDlg.h"
+#include "CommandStatus.h"
 #include "dxui/CButtonDx.h"
 #include "dxui/CDlgTools.h"
 #include "dxui/DxSurface.h"
@@ -129,7 +130,12 @@ CMapDlg::CMapDlg(QWidget *parent)
     };
     loadSound(164, chime_);
     loadSound(168, heartbeat_);
-    queue_.onSuccess = [this] {
+    queue_.onOutcome = [this](CommandOutcome outcome, const QString &name, int transmissions) {
+        status_.set(commandStatusText(outcome, name, transmissions));
+        if (outcome != CommandOutcome::Succeeded)
+            return;
+        // A success shows at once, and chimes.
+        status_.status_refresh_pending = true;
         if (soundOn_ && !chime_.samples.isEmpty())
             sounds_.play(chime_);
     };

@@ -10,7 +10,7 @@
 #include "dxui/DxSurface.h"
 #include "instruments/FlightDisplay.h"
 #include "instruments/StatusPanel.h"
-#include "link/StatusMessage.h"
+#include "telemetry/StatusMessage.h"
 #include "record/FlightLog.h"
 #include "telemetry/LinkMonitor.h"
 #include "settings/Settings.h"
@@ -153,7 +153,7 @@ private:
     Settings settings_;
     bool replayPaused_ = false;
     StatusMessage status_;
-    CommandQueue queue_ {status_};
+    CommandQueue queue_;
     std::unique_ptr<TelemetryDecoder> decoder_;
     std::unique_ptr<FlightLog> flightLog_;
     CDlgTools *tools_ = nullptr;

@@ -2,7 +2,6 @@
 
 #include "CommandLog.h"
 #include "DataLink.h"
-#include "text/LanguageTable.h"
 #include "platform/Messages.h"
 
 #include <algorithm>
@@ -15,7 +14,11 @@ void CommandRecord::setName(const QString &text)
     std::copy(cut.utf16(), cut.utf16() + cut.size(), name);
 }
 
-CommandQueue::CommandQueue(StatusMessage &status) : status_(status) {}
+void CommandQueue::report(CommandOutcome outcome, const QString &name, int transmissions) const
+{
+    if (onOutcome)
+        onOutcome(outcome, name, transmissions);
+}
 
 void CommandQueue::enqueue(const CommandRecord &record)
 {
@@ -24,7 +27,7 @@ void CommandQueue::enqueue(const CommandRecord &record)
         // The twelfth slot was taken: the oldest command, the one in flight,
         // gives way so that the newest can go out.
         CommandSender *dropped = head().sender;
-        status_.set(formatText(LanguageTable::instance().text(STRING_QUEUE_FULL), head().nameText()));
+        report(CommandOutcome::Dropped, head().nameText());
         complete_head(false);
         // Its button leaves the pending look as for a command given up;
         // otherwise it would show pending forever.
@@ -37,13 +40,8 @@ bool CommandQueue::complete_head(bool success)
 {
     if (last < 0)
         return true;
-    if (success) {
-        status_.set(formatText(LanguageTable::instance().statusFormat(LanguageTable::FORMAT_SUCCESS),
-                               head().nameText()));
-        status_.status_refresh_pending = true;
-        if (onSuccess)
-            onSuccess();
-    }
+    if (success)
+        report(CommandOutcome::Succeeded, head().nameText());
     std::move(entries.begin() + 1, entries.begin() + last + 1, entries.begin());
     entries[static_cast<std::size_t>(last)] = CommandRecord {};
     --last;
@@ -64,13 +62,11 @@ void CommandQueue::retry(int tick)
     } else if (r > 0) {
         if (h.link)
             h.link->write_frame(h.count, h.bytes.data());
-        status_.set(formatText(LanguageTable::instance().statusFormat(LanguageTable::FORMAT_SENDING),
-                               h.nameText(), CommandRecord::TRANSMISSIONS - r));
+        report(CommandOutcome::Sending, h.nameText(), CommandRecord::TRANSMISSIONS - r);
         --h.retries;
     } else {
         CommandSender *sender = h.sender;
-        status_.set(formatText(LanguageTable::instance().statusFormat(LanguageTable::FORMAT_FAILED),
-                               h.nameText()));
+        report(CommandOutcome::Failed, h.nameText());
         complete_head(false);
         if (sender)
             sender->setAcknowledged(true);

@@ -2,10 +2,10 @@
 // The uplink: every command to the aircraft is named, logged, queued and
 // written as a frame by the retry engine on the main timer until the
 // aircraft acknowledges it or six transmissions go unanswered. Only the head
-// of the queue is ever in flight.
+// of the queue is ever in flight. The queue says how each command went; its
+// owner words that for the operator.
 
 #include "CommandSender.h"
-#include "StatusMessage.h"
 
 #include <QString>
 
@@ -15,7 +15,14 @@
 #include <initializer_list>
 
 class DataLink;
-class LanguageTable;
+
+enum class CommandOutcome {
+    Succeeded, // acknowledged
+    Failed,    // six transmissions went unanswered
+    Sending,   // transmitted again; `transmissions` before this one
+    Dropped,   // the queue was full: the command in flight gave way
+    Answered,  // its reply arrived; the queue completes it at its next turn
+};
 
 struct CommandRecord {
     static constexpr int MAX_BYTES = 32;
@@ -36,13 +43,13 @@ struct CommandRecord {
 class CommandQueue {
 public:
     static constexpr int SLOTS = 12;
-    static constexpr int STRING_QUEUE_FULL = 76;
 
-    explicit CommandQueue(StatusMessage &status);
-
-    // Called after each successful completion; the owner plays the chime
-    // when the operator's sound switch is on.
-    std::function<void()> onSuccess;
+    // Told of every outcome, with the command's name; the owner words it
+    // for the operator, and chimes on a success when sounds are on.
+    std::function<void(CommandOutcome, const QString &name, int transmissions)> onOutcome;
+    // Tells an outcome the queue did not see itself (a reply that completes
+    // a command chain, say).
+    void report(CommandOutcome outcome, const QString &name, int transmissions = 0) const;
 
     // The handler of the queue-command message: takes a copy of `record`.
     void enqueue(const CommandRecord &record);
@@ -58,9 +65,6 @@ public:
 
     std::array<CommandRecord, SLOTS> entries {};
     int last = -1;
-
-private:
-    StatusMessage &status_;
 };
 
 // Submits a command: queues it with the main window (message 1180) and

@@ -274,8 +274,7 @@ void TelemetryDecoder::controlParameters(const FrameBody &b)
     if (!controls_)
         return;
     markAcknowledged(controls_, PAGE_PARAM1, Param1Page::Read);
-    status_.set(formatText(LanguageTable::instance().statusFormat(LanguageTable::FORMAT_SUCCESS),
-                           controls_->controlText(PAGE_PARAM1, Param1Page::Read)));
+    queue_.report(CommandOutcome::Answered, controls_->controlText(PAGE_PARAM1, Param1Page::Read));
     for (const EditByte &e : CONTROL_PARAMS)
         controls_->setControlText(PAGE_PARAM1, e.control, QString::number(b[static_cast<std::size_t>(e.position)]));
 }

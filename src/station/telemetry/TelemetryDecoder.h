@@ -9,7 +9,7 @@
 
 #include "link/CommandQueue.h"
 #include "wire/Frame.h"
-#include "link/StatusMessage.h"
+#include "StatusMessage.h"
 #include "TelemetryReceivers.h"
 #include "TelemetryState.h"
 

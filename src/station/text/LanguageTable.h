@@ -9,6 +9,11 @@
 #include <functional>
 #include <string>
 
+// Texts of the tables the station names where it uses them.
+enum TableText : int {
+    TEXT_QUEUE_FULL = 76, // "Command buffer is full!Command<%s>has not been sent."
+};
+
 // Texts the station added to the tables after ID_STRING_96.
 enum StationText : int {
     TEXT_LINK_LOST = 97,

@@ -25,7 +25,7 @@ struct Downlink {
     DataLink link;
     TelemetryState state;
     StatusMessage status;
-    CommandQueue queue {status};
+    CommandQueue queue;
     TelemetryDecoder decoder {state, queue, status, link};
     Sender sender;
 
