@@ -135,6 +135,15 @@ void RasterLayer::prepare(const QTransform &toScreen, const QRectF &needed, QSiz
     q.setClipRect(QRectF(toPicture(bounds_.left(), bounds_.bottom()), toPicture(bounds_.right(), bounds_.top())));
     q.drawImage(cells, lines);
     q.end();
+    // A picture the layer covers edge to edge is copied, not blended, at
+    // every repaint after.
+    bool opaque = !hasTransparentColour_;
+    for (int y = 0; opaque && y < pic.image.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(pic.image.constScanLine(y));
+        opaque = std::all_of(row, row + pic.image.width(), [](QRgb px) { return qAlpha(px) == 255; });
+    }
+    if (opaque)
+        pic.image.reinterpretAsFormat(QImage::Format_RGB32);
     picture_ = std::move(pic);
 }
 

@@ -61,7 +61,7 @@ private:
     bool covers(const QTransform &toScreen, const QRectF &needed) const;
 
     struct Picture {
-        QImage image; // premultiplied; clear where the layer is not
+        QImage image; // premultiplied, clear where the layer is not; or opaque
         QRectF area;  // what it shows: west to east, south to north
         double xScale = 0, yScale = 0; // its pixels a degree
     };
