@@ -100,9 +100,13 @@ bool HandlerLayer::open(const QString &file, QString &error)
     std::optional<QRectF> edges;
     if (edges_)
         edges = edges_->normalized(); // west, south to east, north
-    else if (!place(file, size, edges, error)) {
-        close();
-        return false;
+    for (const RasterHandlerKind::Placement place : kind_.placements) {
+        if (edges)
+            break;
+        if (!place(file, size, edges, error)) {
+            close();
+            return false;
+        }
     }
     if (!edges) {
         close();

@@ -14,15 +14,20 @@
 #include <span>
 
 // A raster handler: its module beside the program, what it reads (in the
-// operator's words) and what its status codes mean.
+// operator's words), what its status codes mean, and the ways its files
+// may say where they lie, tried in turn.
 struct RasterHandlerKind {
     struct Reason {
         int status;
         const char *text;
     };
+    // True with no edges when the file does not say; false with `error`
+    // when it says something that cannot place it.
+    using Placement = bool (*)(const QString &file, QSize size, std::optional<QRectF> &edges, QString &error);
     const char *module;
     const char *reads;
     std::span<const Reason> reasons;
+    std::span<const Placement> placements;
 };
 
 class HandlerLayer : public RasterLayer {
@@ -38,9 +43,6 @@ public:
 protected:
     // `edges`: west, north to east, south, as the geoset line gives them.
     HandlerLayer(const RasterHandlerKind &kind, std::optional<QRectF> edges);
-    // Where the opened file lies, when its geoset line gives no edges: no
-    // edges when the file does not say.
-    virtual bool place(const QString &file, QSize size, std::optional<QRectF> &edges, QString &error) = 0;
 
 private:
     void close();

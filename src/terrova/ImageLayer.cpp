@@ -11,16 +11,10 @@ const RasterHandlerKind::Reason REASONS[] = {
     {5, "the image is of a kind the image handler cannot show"},
     {9, "no image library reads it"},
 };
-const RasterHandlerKind IMAGES {"rostevin.rhv", "image", REASONS};
+// The file's own tags first, as GDAL reads them.
+const RasterHandlerKind::Placement PLACEMENTS[] = {readGeoTiffPlacement, readWorldFile};
+const RasterHandlerKind IMAGES {"rostevin.rhv", "image", REASONS, PLACEMENTS};
 
 } // namespace
 
 ImageLayer::ImageLayer(std::optional<QRectF> edges) : HandlerLayer(IMAGES, edges) {}
-
-bool ImageLayer::place(const QString &file, QSize size, std::optional<QRectF> &edges, QString &error)
-{
-    // The file's own tags first, as GDAL reads them.
-    if (!readGeoTiffPlacement(file, size, edges, error))
-        return false;
-    return edges || readWorldFile(file, size, edges, error);
-}

@@ -9,7 +9,4 @@
 class ImageLayer : public HandlerLayer {
 public:
     explicit ImageLayer(std::optional<QRectF> edges = {});
-
-protected:
-    bool place(const QString &file, QSize size, std::optional<QRectF> &edges, QString &error) override;
 };

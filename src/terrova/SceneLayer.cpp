@@ -12,15 +12,9 @@ const RasterHandlerKind::Reason REASONS[] = {
     {5, "its header, palette or stretch file is not one the scene handler reads"},
     {8, "the scene handler refused the memory it was given"},
 };
-const RasterHandlerKind SCENES {"tindrel.rhd", "scene", REASONS};
+const RasterHandlerKind::Placement PLACEMENTS[] = {readWorldFile, readHeaderPlacement};
+const RasterHandlerKind SCENES {"tindrel.rhd", "scene", REASONS, PLACEMENTS};
 
 } // namespace
 
 SceneLayer::SceneLayer(std::optional<QRectF> edges) : HandlerLayer(SCENES, edges) {}
-
-bool SceneLayer::place(const QString &file, QSize size, std::optional<QRectF> &edges, QString &error)
-{
-    if (!readWorldFile(file, size, edges, error))
-        return false;
-    return edges || readHeaderPlacement(file, size, edges, error);
-}

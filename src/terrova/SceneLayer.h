@@ -10,7 +10,4 @@
 class SceneLayer : public HandlerLayer {
 public:
     explicit SceneLayer(std::optional<QRectF> edges = {});
-
-protected:
-    bool place(const QString &file, QSize size, std::optional<QRectF> &edges, QString &error) override;
 };
