@@ -2,8 +2,11 @@
 // of the station's features: 510 track legs, 98 labelled waypoints with
 // their route legs, 510 photo marks and the aircraft. Software rendering.
 //   map_repaint_bench [repaints]
-// "full" redraws the geography too (after a pan or zoom); "overlays" is the
-// usual repaint, when only the features have changed.
+// "full" redraws the geography too (after a pan: the world image's picture
+// is kept), "zoom" after a zoom (the world image is read again through its
+// raster handler), "overlays" is the usual repaint, when only the features
+// have changed. Each is measured with the default map as it is and again
+// without its world image layer.
 //   map_repaint_bench load [megabytes]
 // writes a quantised TopoJSON of about that size (100 by default) and reads
 // it as a vector layer, printing the time and the peak memory it took.
@@ -19,6 +22,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -105,21 +109,16 @@ int loadBench(int megabytes)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Repaints of the default map, or of `geoset` opened in its place, at
+// 1280 x 800.
+int measure(const QString &geoset, int runs)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    if (argc > 1 && std::strcmp(argv[1], "load") == 0)
-        return loadBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 100);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-    QDir::setCurrent(qEnvironmentVariableIsSet("MAPDIR") ? qEnvironmentVariable("MAPDIR") : QStringLiteral(CORVANE_DATA));
-
     QWidget window;
     window.resize(1280, 800);
     CTerrovaApp map;
     map.CreateMap(QRect(0, 0, 1280, 800), &window);
+    if (!geoset.isEmpty())
+        map.OpenGeoset(geoset);
     if (!map.mapReady) {
         std::fprintf(stderr, "the default map did not open: run scripts/fetch-map.sh\n");
         return 1;
@@ -157,14 +156,60 @@ int main(int argc, char **argv)
         return clock.nsecsElapsed() / 1e6;
     };
     repaint(); // warm caches and fonts
-    std::vector<double> full, overlays;
+    std::vector<double> full, zoom, overlays;
     for (int i = 0; i < runs; ++i) {
         // Moving the view by a pixel's worth invalidates the drawn geography.
         map.CentreMap(110.0 + (i % 2) * 1e-4, 25.0);
         full.push_back(repaint());
         overlays.push_back(repaint());
     }
+    for (int i = 0; i < runs; ++i) {
+        // A wheel step in and out again: a new scale every time.
+        const QPointF centre(widget->width() / 2.0, widget->height() / 2.0);
+        QWheelEvent wheel(centre, centre, QPoint(), QPoint(0, i % 2 ? -120 : 120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(widget, &wheel);
+        zoom.push_back(repaint());
+    }
     report("full", full);
+    report("zoom", zoom);
     report("overlays", overlays);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc > 1 && std::strcmp(argv[1], "load") == 0)
+        return loadBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 100);
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
+    QDir::setCurrent(qEnvironmentVariableIsSet("MAPDIR") ? qEnvironmentVariable("MAPDIR") : QStringLiteral(CORVANE_DATA));
+
+    // The default map without its image: the same files, by links.
+    QTemporaryDir bare;
+    const QDir data(QStringLiteral("Asia Map"));
+    for (const QString &name : data.entryList(QDir::Files))
+        QFile::link(data.absoluteFilePath(name), bare.filePath(name));
+    QFile geoset(data.filePath(QStringLiteral("ASIA.gst")));
+    QByteArray lines;
+    if (geoset.open(QIODevice::ReadOnly))
+        for (const QByteArray &line : geoset.readAll().split('\n'))
+            if (!line.contains("raster"))
+                lines += line + '\n';
+    QFile::remove(bare.filePath(QStringLiteral("ASIA.gst")));
+    QFile copy(bare.filePath(QStringLiteral("ASIA.gst")));
+    if (!copy.open(QIODevice::WriteOnly) || copy.write(lines) != lines.size())
+        return 1;
+    copy.close();
+
+    for (const bool image : {true, false}) {
+        std::printf("%s\n", image ? "the default map, with the world image through its raster handler:"
+                                   : "the default map without the world image:");
+        if (measure(image ? QString() : copy.fileName(), runs) != 0)
+            return 1;
+    }
     return 0;
 }

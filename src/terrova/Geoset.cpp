@@ -7,7 +7,10 @@
 #include <QRegularExpression>
 #include <QTextStream>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <utility>
 
 namespace {
 
@@ -66,41 +69,54 @@ bool readGeoset(const QString &path, Geoset &out, QString &error)
             if (words.size() < 2)
                 return fail(QStringLiteral("a layer needs a kind and a file"));
             GeosetLayer layer;
-            const QString kind = words[0];
-            if (kind == QLatin1String("raster"))
-                layer.kind = GeosetLayer::RASTER;
-            else if (kind == QLatin1String("vector"))
-                layer.kind = GeosetLayer::VECTOR;
-            else if (kind == QLatin1String("places"))
-                layer.kind = GeosetLayer::PLACES;
-            else if (kind == QLatin1String("grid"))
-                layer.kind = GeosetLayer::GRID;
-            else
-                return fail(QStringLiteral("unknown layer kind '%1'").arg(kind));
+            static const std::pair<const char *, GeosetLayer::Kind> KINDS[] = {
+                {"raster", GeosetLayer::RASTER}, {"scene", GeosetLayer::SCENE}, {"vector", GeosetLayer::VECTOR},
+                {"places", GeosetLayer::PLACES}, {"grid", GeosetLayer::GRID}};
+            const auto kind = std::find_if(std::begin(KINDS), std::end(KINDS),
+                                           [&](const auto &k) { return words[0] == QLatin1String(k.first); });
+            if (kind == std::end(KINDS))
+                return fail(QStringLiteral("unknown layer kind '%1'").arg(words[0]));
+            layer.kind = kind->second;
             layer.file = folder.absoluteFilePath(words[1]);
             if (!QFileInfo::exists(layer.file))
                 return fail(QStringLiteral("no file %1").arg(words[1]));
             int next = 2;
-            if (layer.kind == GeosetLayer::RASTER) {
-                double w, n, e, s;
-                if (words.size() < 6 || !toNumber(words[2], w) || !toNumber(words[3], n) || !toNumber(words[4], e) ||
-                    !toNumber(words[5], s) || !(w < e) || !(s < n))
-                    return fail(QStringLiteral("a raster layer needs its west, north, east and south edges"));
+            double w;
+            const bool imagery = layer.kind == GeosetLayer::RASTER || layer.kind == GeosetLayer::SCENE;
+            if (imagery && words.size() > 2 && toNumber(words[2], w)) {
+                double n, e, s;
+                if (words.size() < 6 || !toNumber(words[3], n) || !toNumber(words[4], e) || !toNumber(words[5], s) ||
+                    !(w < e) || !(s < n))
+                    return fail(QStringLiteral("a %1 layer needs its west, north, east and south edges, or none").arg(words[0]));
                 layer.bounds = QRectF(QPointF(w, n), QPointF(e, s));
+                layer.hasBounds = true;
                 next = 6;
             }
+            double opacity = 1;
             for (int i = next; i < words.size(); ++i) {
                 const QString option = words[i];
-                const QString value = option.section('=', 1);
+                const QString name = option.section('=', 0, 0), value = option.section('=', 1);
                 QColor colour = value == QLatin1String("none") ? QColor(Qt::transparent) : QColor(value);
-                if (!option.contains('=') || !colour.isValid())
+                const bool isColour = name == QLatin1String("fill") || name == QLatin1String("line");
+                if (!option.contains('='))
                     return fail(QStringLiteral("unknown layer option '%1'").arg(option));
-                if (option.startsWith(QLatin1String("fill=")))
+                if (isColour && !colour.isValid())
+                    return fail(QStringLiteral("'%1' is not a colour").arg(option));
+                if (name == QLatin1String("fill"))
                     layer.fill = colour;
-                else if (option.startsWith(QLatin1String("line=")))
+                else if (name == QLatin1String("line"))
                     layer.line = colour;
+                else if (name == QLatin1String("fill-opacity") && toNumber(value, opacity) && opacity >= 0 && opacity <= 1)
+                    continue;
+                else if (name == QLatin1String("fill-opacity"))
+                    return fail(QStringLiteral("fill-opacity is a number from 0 to 1"));
                 else
                     return fail(QStringLiteral("unknown layer option '%1'").arg(option));
+            }
+            if (opacity < 1) {
+                if (!layer.fill.isValid())
+                    return fail(QStringLiteral("fill-opacity needs a fill colour"));
+                layer.fill.setAlphaF(float(layer.fill.alphaF() * opacity));
             }
             geoset.layers.push_back(layer);
         } else {

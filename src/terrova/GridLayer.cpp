@@ -3,7 +3,6 @@
 #include "GridEngine.h"
 #include "platform/Module.h"
 
-#include <QCoreApplication>
 
 namespace {
 
@@ -39,8 +38,6 @@ EngineFunctions &engine()
 }
 
 } // namespace
-
-QString GridLayer::engineFolder() { return QCoreApplication::applicationDirPath(); }
 
 GridLayer::~GridLayer()
 {

@@ -15,9 +15,6 @@ public:
     // file, or the grid is not in longitude and latitude.
     bool open(const QString &file, QString &error) override;
 
-    // Where the program looks for the engine: beside itself.
-    static QString engineFolder();
-
 private:
     GridRecord *grid_ = nullptr;
 };

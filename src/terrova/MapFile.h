@@ -22,6 +22,11 @@ constexpr MapFileKind VECTOR {"vector layer", 256 * MIB};
 constexpr MapFileKind PLACES {"places layer", 64 * MIB};
 constexpr MapFileKind RASTER {"raster layer", 1024 * MIB};
 constexpr MapFileKind GRID {"grid layer", 1024 * MIB};
+// A scene's handler reads it through a block cache of its own, so a large
+// one costs no memory.
+constexpr MapFileKind SCENE {"scene layer", 4096 * MIB};
+// What tells where an image lies: world files, scene headers, projection files.
+constexpr MapFileKind SIDE_FILE {"side file", 1 * MIB};
 } // namespace mapfiles
 
 // One map file open for reading. Reads stop at the limit even when the file
@@ -40,6 +45,8 @@ public:
     // when the file has grown past its limit.
     std::int64_t read(char *buffer, std::int64_t size, QString &error);
     std::int64_t size() const { return size_; }
+    // The open descriptor, for a reader that seeks (it stays this file's).
+    int descriptor() const { return fd_; }
 
 private:
     int fd_ = -1;

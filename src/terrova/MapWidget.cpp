@@ -1,6 +1,8 @@
 #include "MapWidget.h"
 
 #include "GridLayer.h"
+#include "ImageLayer.h"
+#include "SceneLayer.h"
 
 #include "Geodesy.h"
 #include "MapFile.h"
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -191,12 +194,20 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
             loaded.nameWidths.assign(loaded.places.size(), -1);
             break;
         case GeosetLayer::RASTER:
-            // Raster layers are drawn by the map engine's raster handlers,
-            // loaded by their exported functions; the layer waits for them.
-            // What they will be given must be a file they can read.
-            if (!checkMapFile(layer.file, mapfiles::RASTER, error))
+        case GeosetLayer::SCENE: {
+            // The handler opens the file by name: refuse what would hang it.
+            const bool scene = layer.kind == GeosetLayer::SCENE;
+            if (!checkMapFile(layer.file, scene ? mapfiles::SCENE : mapfiles::RASTER, error))
+                return false;
+            const std::optional<QRectF> edges = layer.hasBounds ? std::optional(layer.bounds) : std::nullopt;
+            if (scene)
+                loaded.raster = std::make_unique<SceneLayer>(edges);
+            else
+                loaded.raster = std::make_unique<ImageLayer>(edges);
+            if (!loaded.raster->open(layer.file, error))
                 return false;
             break;
+        }
         case GeosetLayer::GRID:
             // The engine opens the grid by name: refuse what would hang it.
             if (!checkMapFile(layer.file, mapfiles::GRID, error))
@@ -266,14 +277,25 @@ void MapWidget::drawBase(QPainter &p) const
     const QRectF visible = toMap.mapRect(QRectF(rect()));
     // Vectors are cut a few pixels beyond the window's edges.
     const QRectF margin = toMap.mapRect(QRectF(rect()).adjusted(-4, -4, 4, 4));
-    for (const double shift : worldShifts(visible)) {
+    const std::vector<double> shifts = worldShifts(visible);
+    // A raster layer's picture is made once for every copy of the world
+    // the view meets.
+    for (const LoadedLayer &l : layers_) {
+        if (!l.raster)
+            continue;
+        QRectF needed;
+        for (const double shift : shifts)
+            needed |= visible.translated(-shift, 0).intersected(l.raster->bounds());
+        l.raster->prepare(toScreen, needed, size());
+    }
+    for (const double shift : shifts) {
         const QTransform copy = QTransform::fromTranslate(shift, 0) * toScreen;
         for (const LoadedLayer &l : layers_) {
             switch (l.layer.kind) {
             case GeosetLayer::RASTER:
+            case GeosetLayer::SCENE:
             case GeosetLayer::GRID:
-                if (l.raster) // an image waits for its raster handler
-                    l.raster->draw(p, copy, visible.translated(-shift, 0), width(), height());
+                l.raster->draw(p, copy, visible.translated(-shift, 0), width(), height());
                 break;
             case GeosetLayer::VECTOR: {
                 const QRectF cut = margin.translated(-shift, 0);

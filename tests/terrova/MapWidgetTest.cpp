@@ -1,5 +1,6 @@
 // The map widget on the offscreen platform, driven with real mouse events.
 #include "Files.h"
+#include "Tools.h"
 #include "GridRecords.h"
 #include "MapWidget.h"
 #include "RasterLayer.h"
@@ -15,6 +16,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -34,9 +36,9 @@ protected:
         write("places.csv", "# name,longitude,latitude\nHarbour,110.5,25.5\n");
         QImage red(8, 8, QImage::Format_RGB32);
         red.fill(Qt::red);
-        red.save(dir.filePath("west.png"));
+        red.save(dir.filePath("west.bmp"));
         write("test.gst", "name = Test\ncentre = 110.5 25.5\nscale = 200\n"
-                          "layer = raster west.png 108 26 109 25\n"
+                          "layer = raster west.bmp 108 26 109 25\n"
                           "layer = vector island.json fill=#00ff00 line=#000000\n"
                           "layer = places places.csv\n");
         map.resize(800, 600);
@@ -55,8 +57,9 @@ TEST_F(Map, DrawsItsLayersWhereTheyAre)
 {
     EXPECT_EQ(pixelAt(110.2, 25.2), QColor(0, 255, 0)); // on the island
     EXPECT_NE(pixelAt(109.8, 25.2), QColor(0, 255, 0)); // the sea west of it
-    // A raster layer waits for the map engine's raster handler: nothing yet.
-    EXPECT_NE(pixelAt(108.5, 25.5), QColor(255, 0, 0));
+    // The raster layer, drawn through the image handler, and the sea beyond.
+    EXPECT_EQ(pixelAt(108.5, 25.5), QColor(255, 0, 0));
+    EXPECT_NE(pixelAt(109.2, 25.5), QColor(255, 0, 0));
 
     FeatureLayer *animation = map.addOverlayLayer("AnimationLayer");
     MapFeature home;
@@ -88,7 +91,7 @@ TEST_F(Map, HostileLayerFilesKeepTheMap)
     // memory until the program aborted. Each is refused by name, at once.
     const QString fifo = dir.filePath("pipe");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
-    for (const char *kind : {"vector", "places", "raster", "grid"}) {
+    for (const char *kind : {"vector", "places", "raster", "scene", "grid"}) {
         for (const QString &file : {fifo, QStringLiteral("/dev/zero")}) {
             const QString bounds = QLatin1String(kind) == QLatin1String("raster") ? " -180 90 180 -90" : "";
             write("hostile.gst", QString("name = Hostile\ncentre = 110 25\nlayer = %1 %2%3\n").arg(kind, file, bounds).toUtf8());
@@ -289,9 +292,13 @@ public:
             *width = span->right - span->left;
             return 1;
         };
+        // A line begins at the draw's left column, as a handler's does.
         record_.rh.RH_GetLine = [](RasterRecord *r, int row, std::uint8_t **line, std::int16_t *offset) {
-            *line = self(r)->rows_[std::size_t(row)].data();
-            *offset = self(r)->bitOffset_;
+            TestRaster *t = self(r);
+            const int left = t->spans.back().left;
+            const int bytes = r->pixelKind == PIXELS_RGB ? 3 * left : r->pixelKind == PIXELS_BITS ? 0 : left;
+            *line = t->rows_[std::size_t(row)].data() + bytes;
+            *offset = std::int16_t(t->bitOffset_ + (r->pixelKind == PIXELS_BITS ? left : 0));
             return 1;
         };
         record_.rh.RH_EndDraw = [](RasterRecord *) { return 1; };
@@ -341,84 +348,178 @@ TEST(RasterLayerLines, EveryPixelKindLandsInItsCell)
         const QTransform toScreen(100, 0, 0, -100, -100 * 100, 100 * 22);
         c.raster.draw(p, toScreen, QRectF(QPointF(99, 19), QPointF(105, 23)), 400, 200);
         p.end();
+        // A cell's centre is its colour, give or take the rounding of the
+        // smoothing between cells.
+        auto near = [](QRgb shown, QRgb cell) {
+            return qAlpha(shown) == 255 && std::abs(qRed(shown) - qRed(cell)) <= 3 &&
+                   std::abs(qGreen(shown) - qGreen(cell)) <= 3 && std::abs(qBlue(shown) - qBlue(cell)) <= 3;
+        };
         for (int x = 0; x < 4; ++x) {
-            EXPECT_EQ(shot.pixel(50 + 100 * x, 50), 0xFF000000u | c.north[x]) << c.name << " north " << x;
-            EXPECT_EQ(shot.pixel(50 + 100 * x, 150), 0xFF000000u | c.south[x]) << c.name << " south " << x;
+            EXPECT_TRUE(near(shot.pixel(50 + 100 * x, 50), c.north[x])) << c.name << " north " << x;
+            EXPECT_TRUE(near(shot.pixel(50 + 100 * x, 150), c.south[x])) << c.name << " south " << x;
         }
     }
 
-    // Only what the view shows is asked for: the east half's columns.
+    // The lines are read once for a view and the pans about it: only a
+    // view beyond the picture kept, or another scale, reads them again.
     TestRaster &rgb = cases[0].raster;
     rgb.spans.clear();
-    QImage shot(400, 200, QImage::Format_ARGB32);
-    QPainter p(&shot);
-    rgb.draw(p, QTransform(100, 0, 0, -100, -100 * 102, 100 * 22), QRectF(QPointF(102.2, 20), QPointF(104, 22)),
-             200, 200);
+    auto drawAt = [&](double west, double scale) {
+        QImage shot(200, 200, QImage::Format_ARGB32);
+        shot.fill(Qt::transparent);
+        QPainter p(&shot);
+        const QTransform toScreen(scale, 0, 0, -scale, -scale * west, scale * 22);
+        rgb.draw(p, toScreen, toScreen.inverted().mapRect(QRectF(0, 0, 200, 200)), 200, 200);
+        p.end();
+        return shot;
+    };
+    drawAt(102.2, 120); // 102.2 to 103.9 E
     ASSERT_EQ(rgb.spans.size(), 1u);
-    EXPECT_EQ(rgb.spans[0].left, 2);
+    EXPECT_GT(rgb.spans[0].left, 0); // the west of the raster is not read
     EXPECT_EQ(rgb.spans[0].right, 4);
+    drawAt(102.2, 120);
+    const QImage panned = drawAt(102.0, 120);
+    EXPECT_EQ(rgb.spans.size(), 1u);
+    auto near = [](QRgb shown, QRgb cell) {
+        return std::abs(qRed(shown) - qRed(cell)) <= 3 && std::abs(qGreen(shown) - qGreen(cell)) <= 3 &&
+               std::abs(qBlue(shown) - qBlue(cell)) <= 3;
+    };
+    EXPECT_TRUE(near(panned.pixel(180, 60), 0x090909)); // the north-east cell's centre, 103.5 E 21.5 N
+    const QImage west = drawAt(100.0, 120);
+    ASSERT_EQ(rgb.spans.size(), 2u);
+    EXPECT_EQ(rgb.spans[1].left, 0);
+    EXPECT_TRUE(near(west.pixel(60, 60), 0xFF0000)); // the north-west cell's centre
+    drawAt(100.0, 60);
+    EXPECT_EQ(rgb.spans.size(), 3u);
 }
 
-TEST(DefaultMap, OpensWithRealGeography)
+// The default map's geoset in a folder of its own, beside links to the
+// map's files, less the layers whose lines contain any of `drop`.
+QString defaultMapCopy(const QTemporaryDir &dir, const QStringList &drop)
 {
-    MapWidget map;
-    map.resize(800, 600);
-    QString error;
-    ASSERT_TRUE(map.openGeoset(QStringLiteral(CORVANE_DATA "/Asia Map/ASIA.gst"), error)) << error.toStdString();
+    const QDir data(QStringLiteral(CORVANE_DATA "/Asia Map"));
+    for (const QString &name : data.entryList(QDir::Files))
+        QFile::link(data.filePath(name), dir.filePath(name));
+    QFile geoset(data.filePath("ASIA.gst"));
+    EXPECT_TRUE(geoset.open(QIODevice::ReadOnly));
+    QByteArray kept;
+    for (const QByteArray &line : geoset.readAll().split('\n'))
+        if (std::none_of(drop.begin(), drop.end(), [&](const QString &d) { return line.contains(d.toUtf8()); }))
+            kept += line + '\n';
+    QFile::remove(dir.filePath("ASIA.gst"));
+    writeFile(dir, "ASIA.gst", kept);
+    return dir.filePath("ASIA.gst");
+}
+
+// A colour of the default map against what is under it: the tint of the
+// land, at its opacity, over the world image (as the painter blends, give
+// or take its rounding).
+bool tinted(QColor shown, QColor image, QColor tint)
+{
+    const double a = tint.alphaF();
+    auto near = [&](int s, int i, int t) { return std::abs(s - (t * a + i * (1 - a))) <= 3; };
+    return near(shown.red(), image.red(), tint.red()) && near(shown.green(), image.green(), tint.green()) &&
+           near(shown.blue(), image.blue(), tint.blue());
+}
+
+bool same(QColor a, QColor b)
+{
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 && std::abs(a.blue() - b.blue()) <= 1;
+}
+
+class DefaultMap : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!QFile::exists(QStringLiteral(CORVANE_DATA "/Asia Map/land-50m.json")))
+            GTEST_SKIP() << "the default map's data is not here: run scripts/fetch-map.sh";
+        // Without the names, which would cover what is checked; and the
+        // world image alone, to say what lies under the land.
+        QString error;
+        for (MapWidget *m : {&map, &image})
+            m->resize(size);
+        ASSERT_TRUE(map.openGeoset(defaultMapCopy(mapDir, {"places"}), error)) << error.toStdString();
+        ASSERT_TRUE(image.openGeoset(defaultMapCopy(imageDir, {"places", "vector"}), error)) << error.toStdString();
+        tint = map.geoset().layers[1].fill;
+    }
+    QColor at(const QImage &i, double lon, double lat) const
+    {
+        const QPoint p = map.mapToScreen(lon, lat).toPoint();
+        EXPECT_TRUE(i.rect().contains(p)) << lon << " " << lat;
+        return i.pixelColor(p);
+    }
+
+    QSize size {800, 600};
+    QTemporaryDir mapDir, imageDir;
+    MapWidget map, image;
+    QColor tint;
+    QImage shot, under;
+};
+
+TEST_F(DefaultMap, TheWorldImageUnderTheLandTint)
+{
     EXPECT_EQ(map.geoset().name, "Asia Map");
-    EXPECT_EQ(map.geoset().layers.size(), 4u);
-    // How many pixels of a 15 x 15 patch about a place have a colour; place
-    // names may cover a few of them.
-    auto share = [&](double lon, double lat, QColor colour) {
+    ASSERT_GT(tint.alpha(), 0);
+    ASSERT_LT(tint.alpha(), 255);
+    // At the geoset's own view.
+    shot = map.grab().toImage();
+    under = image.grab().toImage();
+    // The image is earth.jpg, where GDAL reads it: the centre of its pixel
+    // (1649, 370) is 110.0390625 E, 24.9609375 N.
+    const QStringList value = QString::fromLatin1(
+        runTool("gdallocationinfo", {"-valonly", CORVANE_DATA "/Asia Map/earth.jpg", "1649", "370"})).split('\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(value.size(), 3);
+    const QColor pixel = at(under, -180 + 1649.5 * 360 / 2048, 90 - 370.5 * 180 / 1024);
+    EXPECT_NEAR(pixel.red(), value[0].toInt(), 4);
+    EXPECT_NEAR(pixel.green(), value[1].toInt(), 4);
+    EXPECT_NEAR(pixel.blue(), value[2].toInt(), 4);
+    // Land is the image under the tint, the sea the image itself.
+    auto patch = [&](double lon, double lat, auto &&test) {
         map.setCentre(lon, lat);
-        const QImage shot = map.grab().toImage();
-        const QPoint at = map.mapToScreen(lon, lat).toPoint();
+        image.setCentre(lon, lat);
+        shot = map.grab().toImage();
+        under = image.grab().toImage();
+        const QPoint c = map.mapToScreen(lon, lat).toPoint();
         int n = 0;
         for (int y = -7; y <= 7; ++y)
             for (int x = -7; x <= 7; ++x)
-                n += shot.pixelColor(at + QPoint(x, y)) == colour;
+                n += test(shot.pixelColor(c + QPoint(x, y)), under.pixelColor(c + QPoint(x, y)));
         return n;
     };
-    const QColor land(0x4e, 0x5b, 0x3c), sea(0x1e, 0x3a, 0x5a);
-    EXPECT_GT(share(110.5, 25.9, land), 120); // north of Guilin, inland
-    EXPECT_GT(share(113.0, 20.6, sea), 150);  // the Gulf off Leizhou, at sea
-    EXPECT_EQ(share(113.0, 20.6, land), 0);
+    const auto isTinted = [&](QColor s, QColor u) { return tinted(s, u, tint) && !same(s, u); };
+    EXPECT_EQ(patch(110.5, 25.9, isTinted), 225); // north of Guilin, inland
+    EXPECT_EQ(patch(113.0, 20.6, same), 225);     // the Gulf off Leizhou, at sea
 }
 
-TEST(DefaultMap, TheWholeWorld)
+TEST_F(DefaultMap, TheWholeWorld)
 {
-    const QString path = QStringLiteral(CORVANE_DATA "/Asia Map/ASIA.gst");
-    if (!QFile::exists(QStringLiteral(CORVANE_DATA "/Asia Map/land-50m.json")))
-        GTEST_SKIP() << "the default map's data is not here: run scripts/fetch-map.sh";
-    MapWidget map;
-    map.resize(1280, 976);
-    map.show();
-    QString error;
-    ASSERT_TRUE(map.openGeoset(path, error)) << error.toStdString();
-    // Zoomed out as far as the wheel goes.
-    for (int i = 0; i < 40; ++i) {
-        QWheelEvent wheel(QPointF(640, 488), QPointF(640, 488), QPoint(), QPoint(0, -120), Qt::NoButton,
-                          Qt::NoModifier, Qt::NoScrollPhase, false);
-        QCoreApplication::sendEvent(&map, &wheel);
+    size = QSize(1280, 976);
+    for (MapWidget *m : {&map, &image}) {
+        m->resize(size);
+        m->show();
+        // Zoomed out as far as the wheel goes.
+        for (int i = 0; i < 40; ++i) {
+            QWheelEvent wheel(QPointF(640, 488), QPointF(640, 488), QPoint(), QPoint(0, -120), Qt::NoButton,
+                              Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(m, &wheel);
+        }
     }
     EXPECT_DOUBLE_EQ(map.view().scale(), 976 / 180.0);
     EXPECT_NEAR(map.screenToMap(QPointF(0, 0)).y(), 90.0, 1e-9);
-    const QImage shot = map.grab().toImage();
-    const QColor land(0x4e, 0x5b, 0x3c), sea(0x1e, 0x3a, 0x5a);
-    auto at = [&](double lon, double lat) {
-        const QPoint p = map.mapToScreen(lon, lat).toPoint();
-        EXPECT_TRUE(shot.rect().contains(p)) << lon << " " << lat;
-        return shot.pixelColor(p);
-    };
+    shot = map.grab().toImage();
+    under = image.grab().toImage();
     // Open sea in the latitudes of the shapes that cross the antimeridian
     // (Fiji, Chukotka, Wrangel Island): no band of them crosses the map.
     for (const QPointF sample : {QPointF(-165, -16.5), QPointF(80, -16.5), QPointF(155, -16.5),
                                  QPointF(-168, 69.5), QPointF(0, 71)})
-        EXPECT_EQ(at(sample.x(), sample.y()), sea) << sample.x() << " " << sample.y();
-    // East of 180 E the map goes on: Alaska and Chukotka's eastern tip.
-    EXPECT_EQ(at(-150, 65), land);
-    EXPECT_EQ(at(-174, 66), land);
-    EXPECT_EQ(at(60, -80), land); // Antarctica
+        EXPECT_TRUE(same(at(shot, sample.x(), sample.y()), at(under, sample.x(), sample.y())))
+            << sample.x() << " " << sample.y();
+    // East of 180 E the map goes on: Alaska and Chukotka's eastern tip; and
+    // the image goes on with it.
+    for (const QPointF sample : {QPointF(-150, 65), QPointF(-174, 66), QPointF(60, -80)})
+        EXPECT_TRUE(tinted(at(shot, sample.x(), sample.y()), at(under, sample.x(), sample.y()), tint))
+            << sample.x() << " " << sample.y();
+    EXPECT_FALSE(same(at(under, -150, 65), at(under, -150, -40))); // Alaska is not the southern ocean
     for (int x = 0; x < 1280; x += 160) {
         const QPointF a = map.screenToMap(QPointF(x, 488)), b = map.screenToMap(QPointF(x + 240, 488));
         EXPECT_TRUE(std::isfinite(MapWidget::mapDistance(a.x(), a.y(), b.x(), b.y())));

@@ -186,18 +186,28 @@ TEST_F(GeosetFiles, ReadsViewAndLayers)
                                "centre = 110.0 25.0\n"
                                "scale = 60   # pixels a degree\n"
                                "layer = raster world.jpg -180 90 180 -90\n"
-                               "layer = vector land.geojson fill=#d8d0b0 line=#807860\n");
+                               "layer = vector land.geojson fill=#d8d0b0 line=#807860\n"
+                               "layer = scene world.jpg\n"
+                               "layer = vector land.geojson fill=#d8d0b0 fill-opacity=0.25 line=none\n");
     Geoset g;
     QString error;
     ASSERT_TRUE(readGeoset(path, g, error)) << error.toStdString();
     EXPECT_EQ(g.name, "Asia Map");
     EXPECT_EQ(g.centreLongitude, 110.0);
     EXPECT_EQ(g.scale, 60.0);
-    ASSERT_EQ(g.layers.size(), 2u);
+    ASSERT_EQ(g.layers.size(), 4u);
     EXPECT_EQ(g.layers[0].kind, GeosetLayer::RASTER);
+    EXPECT_TRUE(g.layers[0].hasBounds);
     EXPECT_EQ(g.layers[0].bounds, QRectF(QPointF(-180, 90), QPointF(180, -90)));
     EXPECT_EQ(g.layers[1].file, dir.filePath("land.geojson"));
     EXPECT_EQ(g.layers[1].fill, QColor("#d8d0b0"));
+    // A scene without edges places itself; a tint keeps its colour at a
+    // quarter of its opacity.
+    EXPECT_EQ(g.layers[2].kind, GeosetLayer::SCENE);
+    EXPECT_FALSE(g.layers[2].hasBounds);
+    EXPECT_EQ(g.layers[3].fill.rgb(), QColor("#d8d0b0").rgb());
+    EXPECT_EQ(g.layers[3].fill.alpha(), 64);
+    EXPECT_EQ(g.layers[3].line.alpha(), 0);
 }
 
 TEST_F(GeosetFiles, ErrorsSayWhatAndWhere)
@@ -208,6 +218,10 @@ TEST_F(GeosetFiles, ErrorsSayWhatAndWhere)
         {"centre = 200 25\n", "line 1: centre needs"},
         {"centre = 110\n", "line 1: centre needs"},
         {"centre = 110 25\nlayer = raster world.jpg 10 5 0 0\n", "line 2: a raster layer needs"},
+        {"centre = 110 25\nlayer = scene world.jpg 100 30 104\n", "line 2: a scene layer needs"},
+        {"centre = 110 25\nlayer = vector land.geojson fill=#ffffff fill-opacity=1.5\n", "line 2: fill-opacity is"},
+        {"centre = 110 25\nlayer = vector land.geojson fill-opacity=0.5\n", "line 2: fill-opacity needs a fill"},
+        {"centre = 110 25\nlayer = vector land.geojson fill=olivish\n", "line 2: 'fill=olivish' is not a colour"},
         {"centre = 110 25\nlayer = vector land.geojson colour=red\n", "line 2: unknown layer option"},
         {"centre = 110 25\nlayer = hillshade land.geojson\n", "line 2: unknown layer kind"},
         {"centre = 110 25\nscale = -1\n", "line 2: scale needs"},
