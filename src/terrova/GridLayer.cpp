@@ -4,6 +4,8 @@
 #include "platform/Module.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -40,7 +42,15 @@ EngineFunctions &engine()
 
 } // namespace
 
-QString GridLayer::engineFolder() { return QCoreApplication::applicationDirPath(); }
+QString GridLayer::engineFolder()
+{
+    // Built, the modules sit beside the program; installed, the program is
+    // in bin/ and the modules in lib/corvane/.
+    const QDir program(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(program.filePath(QStringLiteral("quarnid.so"))))
+        return program.path();
+    return QDir::cleanPath(program.filePath(QStringLiteral("../lib/corvane")));
+}
 
 GridLayer::~GridLayer()
 {

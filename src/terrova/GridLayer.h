@@ -1,7 +1,8 @@
 #pragma once
 // A grid layer of a geoset (an elevation model, say), drawn through the map
-// engine: the grid engine beside the program opens the file with whichever
-// grid handler knows it, and the handler colours its lines.
+// engine: the grid engine beside the program (installed: in ../lib/corvane)
+// opens the file with whichever grid handler knows it, and the handler
+// colours its lines.
 
 #include "RasterLayer.h"
 
@@ -15,7 +16,8 @@ public:
     // file, or the grid is not in longitude and latitude.
     bool open(const QString &file, QString &error) override;
 
-    // Where the program looks for the engine: beside itself.
+    // Where the program looks for the engine: beside itself, else in
+    // ../lib/corvane.
     static QString engineFolder();
 
 private:
