@@ -1,5 +1,6 @@
 #include "akeldun/Manifest.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -47,7 +48,7 @@ bool readManifest(const std::string &path, Manifest &manifest, std::string &erro
 {
     manifest = {};
     // Only a regular file: a pipe or a device is never waited on.
-    struct stat status {};
+    struct stat status = {};
     if (::stat(path.c_str(), &status) != 0) {
         error = "cannot read " + path + ": " + std::strerror(errno);
         return false;
@@ -86,6 +87,8 @@ bool readManifest(const std::string &path, Manifest &manifest, std::string &erro
             manifest.key = rest;
             continue;
         }
+        if (kind != "prefix" && kind != "file" && kind != "folder")
+            return refuse("a line is prefix, key, file or folder");
         if (!isPlainAbsolute(rest))
             return refuse("not a plain absolute path: " + rest);
         if (kind == "prefix") {
@@ -93,16 +96,14 @@ bool readManifest(const std::string &path, Manifest &manifest, std::string &erro
                 return refuse("a second prefix");
             manifest.prefix = rest;
             havePrefix = true;
-        } else if (kind == "file" || kind == "folder") {
-            if (!havePrefix)
-                return refuse("a path before the prefix");
-            const bool folder = kind == "folder";
-            if (!isInside(rest, manifest.prefix) && !(folder && rest == manifest.prefix))
-                return refuse("outside " + manifest.prefix + ": " + rest);
-            (folder ? manifest.folders : manifest.files).push_back(rest);
-        } else {
-            return refuse("a line is prefix, key, file or folder");
+            continue;
         }
+        if (!havePrefix)
+            return refuse("a path before the prefix");
+        const bool folder = kind == "folder";
+        if (!isInside(rest, manifest.prefix) && !(folder && rest == manifest.prefix))
+            return refuse("outside " + manifest.prefix + ": " + rest);
+        (folder ? manifest.folders : manifest.files).push_back(rest);
     }
     if (in.bad()) {
         error = "cannot read " + path;

@@ -3,8 +3,9 @@
 // go first; once every one is gone, the part's registry key (while it still
 // names this manifest: a later installation elsewhere keeps its own), the
 // manifest itself and the folders the install made, those that are empty.
-// Anything that does not go is told on stderr, the manifest then stays so
-// that the command can be run again, and the status is 1.
+// Whatever does not go is told on stderr and the status is 1; until the
+// files and the key are gone the manifest stays, so that the command can
+// be run again.
 
 #include "akeldun/Manifest.h"
 #include "akeldun/UninstallString.h"
@@ -31,7 +32,7 @@ void report(const std::string &what)
 
 bool sameFile(const std::string &a, const std::string &b)
 {
-    struct stat x {}, y {};
+    struct stat x = {}, y = {};
     return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
@@ -39,7 +40,7 @@ bool sameFile(const std::string &a, const std::string &b)
 // not ours to empty.
 void removeFile(const std::string &path)
 {
-    struct stat status {};
+    struct stat status = {};
     if (::lstat(path.c_str(), &status) != 0) {
         if (errno != ENOENT)
             report("cannot remove " + path + ": " + std::strerror(errno));
@@ -64,8 +65,8 @@ void removeKey(const akeldun::Manifest &manifest, const std::string &manifestPat
         return;
     }
     const platform::Registry::Value value = registry.get(manifest.key, "UninstallString");
-    const auto command = value.type == platform::Registry::TEXT ? akeldun::splitUninstallString(value.text)
-                                                                : std::nullopt;
+    const auto command =
+        value.type == platform::Registry::TEXT ? akeldun::splitUninstallString(value.text) : std::nullopt;
     if (!command || !sameFile(command->file, manifestPath))
         return;
     registry.removeKey(manifest.key);

@@ -3,21 +3,13 @@
 // after "-f" as the uninstaller expects it; whatever is not registered, or
 // does not start, is passed over in silence. The uninstallers are small
 // shell programs that record how they were started.
-#include "Processes.h"
-#include "platform/Registry.h"
-
-#include <QFileInfo>
-
-#include <gtest/gtest.h>
+#include "UninstallSupport.h"
 
 #include <functional>
 
 using platform::Registry;
 
 namespace {
-
-const std::string DATA_KEY = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Orvalis Terrova 5.0 Data";
-const std::string MAP_KEY = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Orvalis Terrova 5.0";
 
 // One folder with a registry, uninstallers and a gate.
 struct Scene {
@@ -26,15 +18,7 @@ struct Scene {
     QString path(const QString &name) const { return dir.filePath(name); }
     std::string registry() const { return path("etc/registry").toStdString(); }
 
-    void set(const std::function<void(Registry &)> &change) const
-    {
-        QDir().mkpath(path("etc"));
-        Registry r(registry());
-        std::string error;
-        ASSERT_TRUE(r.load(error)) << error;
-        change(r);
-        ASSERT_TRUE(r.save(error)) << error;
-    }
+    void set(const std::function<void(Registry &)> &change) const { changeRegistry(registry(), change); }
     void registerText(const std::string &key, const QString &text) const
     {
         set([&](Registry &r) { r.setText(key, "UninstallString", text.toStdString()); });
@@ -50,7 +34,8 @@ struct Scene {
     // gate (a minute at most) and leaves <itself>.done.
     void gated(const QString &program, const QString &before = {}) const
     {
-        recorder(program, before + QString("i=0\nwhile [ ! -e '%1' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
+        recorder(program,
+                 before + QString("i=0\nwhile [ ! -e '%1' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\n"
                                   "touch \"$0.done\"\n")
                               .arg(path("gate")));
     }
@@ -67,7 +52,10 @@ struct Scene {
     }
 };
 
-std::string ran(const QString &file) { return "1\n-f" + file.toStdString() + "\n"; }
+std::string ran(const QString &file)
+{
+    return "1\n-f" + file.toStdString() + "\n";
+}
 
 class Akeldun : public ::testing::Test {
 protected:
@@ -112,10 +100,8 @@ TEST_F(Akeldun, WithoutADataCommandOnlyTheMapComponentsRunsAndIsNotWaitedFor)
          [](const Scene &s, const QString &) {
              s.set([](Registry &r) { r.setText(DATA_KEY, "DisplayName", "Terrova Data"); });
          }},
-        {"a number",
-         [](const Scene &s, const QString &) {
-             s.set([](Registry &r) { r.setNumber(DATA_KEY, "UninstallString", 1); });
-         }},
+        {"a number", [](const Scene &s,
+                        const QString &) { s.set([](Registry &r) { r.setNumber(DATA_KEY, "UninstallString", 1); }); }},
         {"no option", [](const Scene &s, const QString &data) { s.registerText(DATA_KEY, data); }},
         {"a value that does not fit 1040 bytes",
          [](const Scene &s, const QString &data) {
@@ -156,7 +142,8 @@ TEST_F(Akeldun, TheUninstallerGetsItsFileAfterDashF)
     const QString file = s.path("corvane-0.1/my map-data.manifest");
     s.recorder(program);
     s.recorder(decoy);
-    const QString longFile = s.path("corvane-0.1/") + QString(1039 - (program + " -f" + s.path("corvane-0.1/")).size(), 'p');
+    const QString longFile =
+        s.path("corvane-0.1/") + QString(1039 - (program + " -f" + s.path("corvane-0.1/")).size(), 'p');
     const std::pair<QString, std::string> cases[] = {
         {"\"" + program + "\" -f\"" + file + "\"", ran(file)},
         {program + " -f\"" + file + "\"", ran(file)},

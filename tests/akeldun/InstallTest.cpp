@@ -2,14 +2,8 @@
 // name: every file lands where it belongs and in one part's manifest, the
 // two uninstall commands are registered, the installed station finds the
 // map engine and its map, and the installed Akeldun removes it all again.
-#include "Processes.h"
+#include "UninstallSupport.h"
 #include "akeldun/Manifest.h"
-#include "platform/Registry.h"
-
-#include <QDirIterator>
-#include <QFileInfo>
-
-#include <gtest/gtest.h>
 
 #include <set>
 
@@ -17,22 +11,7 @@ using platform::Registry;
 
 namespace {
 
-const std::string MAP_KEY = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Orvalis Terrova 5.0";
-const std::string DATA_KEY = MAP_KEY + " Data";
-const std::string COMMON = "SOFTWARE\\Orvalis\\Orvalis\\Common";
 const QString DATA_SOURCE = CORVANE_SOURCE "/data/Asia Map";
-
-// Everything below `root` that is not a folder, relative to it.
-QStringList filesBelow(const QString &root)
-{
-    QStringList found;
-    QDirIterator it(root, QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        found << QDir(root).relativeFilePath(it.next());
-    found.sort();
-    return found;
-}
 
 akeldun::Manifest manifestAt(const QString &path)
 {
@@ -42,7 +21,10 @@ akeldun::Manifest manifestAt(const QString &path)
     return manifest;
 }
 
-std::set<std::string> asSet(const std::vector<std::string> &paths) { return {paths.begin(), paths.end()}; }
+std::set<std::string> asSet(const std::vector<std::string> &paths)
+{
+    return {paths.begin(), paths.end()};
+}
 
 class Installation : public ::testing::Test {
 protected:
@@ -67,10 +49,7 @@ protected:
     }
     Registry::Value value(const std::string &key, const std::string &name) const
     {
-        Registry r(registry);
-        std::string error;
-        EXPECT_TRUE(r.load(error)) << error;
-        return r.get(key, name);
+        return registryValue(registry, key, name);
     }
     std::string command(const QString &manifest) const
     {
@@ -80,28 +59,24 @@ protected:
 
 TEST_F(Installation, InstallsEveryPartAndAkeldunRemovesThemAll)
 {
-    QDir().mkpath(root.filePath("etc"));
-    {
-        Registry r(registry);
-        std::string error;
-        r.setText(COMMON, "GridHandler", "kembril.ghl"); // someone else's value
-        ASSERT_TRUE(r.save(error)) << error;
-    }
+    // Someone else's value, which stays.
+    changeRegistry(registry, [](Registry &r) { r.setText(COMMON_KEY, "GridHandler", "kembril.ghl"); });
     ASSERT_EQ(install(), 0);
 
-    QStringList expected = {"bin/Corvane", "bin/akeldun", "bin/corvane-reg", "bin/corvane-sim",
-                            "bin/corvane-station", "lib/corvane/ardwell.so", "lib/corvane/calvrex.so",
-                            "lib/corvane/corvane-uninstall", "lib/corvane/cressop.so", "lib/corvane/halvorne.so",
-                            "lib/corvane/hesquin.ghl", "lib/corvane/larvesh.ghl", "lib/corvane/map.manifest",
-                            "lib/corvane/ospreth.ghr", "lib/corvane/ostrey.so", "lib/corvane/quarnid.so",
-                            "lib/corvane/rostevin.rhv", "lib/corvane/tindrel.rhd", "lib/corvane/umbrast.so",
-                            "lib/corvane/wendimar.so", "share/corvane/data.manifest"};
-    const QStringList data = filesBelow(DATA_SOURCE);
+    QStringList expected = {"lib/corvane/map.manifest", "share/corvane/data.manifest"};
+    for (const char *program : {"Corvane", "akeldun", "corvane-reg", "corvane-sim", "corvane-station"})
+        expected << QString("bin/") + program;
+    // Each module beside the one that loads it; the uninstall helper with them.
+    for (const char *module :
+         {"quarnid.so", "hesquin.ghl", "larvesh.ghl", "ospreth.ghr", "tindrel.rhd", "rostevin.rhv", "calvrex.so",
+          "umbrast.so", "wendimar.so", "halvorne.so", "ardwell.so", "cressop.so", "ostrey.so", "corvane-uninstall"})
+        expected << QString("lib/corvane/") + module;
+    const QStringList data = entriesBelow(DATA_SOURCE, QDir::Files);
     ASSERT_TRUE(data.contains("ASIA.gst"));
     for (const QString &file : data)
         expected << "share/corvane/Asia Map/" + file;
     expected.sort();
-    ASSERT_EQ(filesBelow(prefix), expected);
+    ASSERT_EQ(entriesBelow(prefix, QDir::Files), expected);
 
     // Each file is in one part's manifest; the folders are those the install made.
     const akeldun::Manifest map = manifestAt(prefix + "/lib/corvane/map.manifest");
@@ -148,9 +123,10 @@ TEST_F(Installation, InstallsEveryPartAndAkeldunRemovesThemAll)
     // corvane-station starts the installed station in the user's folder,
     // with the installed map as its "Asia Map".
     const QString home = root.filePath("home"), work = home + "/.local/share/corvane";
-    const Started station = start({(prefix + "/bin/corvane-station").toStdString()},
-                                  {{"HOME", home.toStdString()}, {"XDG_DATA_HOME", ""}, {"QT_QPA_PLATFORM", "offscreen"}},
-                                  root.filePath("station.out"));
+    const Started station =
+        start({(prefix + "/bin/corvane-station").toStdString()},
+              {{"HOME", home.toStdString()}, {"XDG_DATA_HOME", ""}, {"QT_QPA_PLATFORM", "offscreen"}},
+              root.filePath("station.out"));
     const QString proc = QString("/proc/%1/").arg(station.pid);
     for (int i = 0; i < 6000 && QFileInfo(proc + "exe").symLinkTarget() != prefix + "/bin/Corvane"; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -178,7 +154,7 @@ TEST_F(Installation, InstallsEveryPartAndAkeldunRemovesThemAll)
     EXPECT_FALSE(QFileInfo::exists(prefix));
     EXPECT_EQ(value(MAP_KEY, "UninstallString").type, Registry::NONE);
     EXPECT_EQ(value(DATA_KEY, "UninstallString").type, Registry::NONE);
-    EXPECT_EQ(value(COMMON, "GridHandler").text, "kembril.ghl");
+    EXPECT_EQ(value(COMMON_KEY, "GridHandler").text, "kembril.ghl");
     EXPECT_TRUE(QFileInfo(work).isDir());
 }
 

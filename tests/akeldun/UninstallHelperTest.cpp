@@ -2,22 +2,13 @@
 // then its registry key while that names this manifest, the manifest and
 // the folders the install made once they are empty; a file that is not its
 // manifest, or lists a path it must not touch, removes nothing.
-#include "Processes.h"
-#include "platform/Registry.h"
-
-#include <QDirIterator>
-#include <QFileInfo>
-
-#include <gtest/gtest.h>
+#include "UninstallSupport.h"
 
 #include <sys/stat.h>
 
 using platform::Registry;
 
 namespace {
-
-const std::string KEY = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Orvalis Terrova 5.0";
-const std::string COMMON = "SOFTWARE\\Orvalis\\Orvalis\\Common";
 
 // An installed part under a prefix with "-" and a blank in it.
 struct Installed {
@@ -38,7 +29,7 @@ struct Installed {
     void writeManifest(const QStringList &files, const QStringList &folders) const
     {
         const QByteArray p = prefix.toUtf8();
-        QByteArray text = "# Corvane manifest 1\nprefix " + p + "\nkey " + QByteArray::fromStdString(KEY) + "\n";
+        QByteArray text = "# Corvane manifest 1\nprefix " + p + "\nkey " + QByteArray::fromStdString(MAP_KEY) + "\n";
         for (const QString &file : files)
             text += "file " + p + "/" + file.toUtf8() + "\n";
         for (const QString &folder : folders)
@@ -48,18 +39,15 @@ struct Installed {
     std::string registry() const { return dir.filePath("registry").toStdString(); }
     void registerCommand(const QString &manifestNamed) const
     {
-        Registry r(registry());
-        std::string error;
-        r.setText(KEY, "UninstallString", "\"/nowhere/corvane-uninstall\" -f\"" + manifestNamed.toStdString() + "\"");
-        r.setText(COMMON, "GridHandler", "kembril.ghl");
-        ASSERT_TRUE(r.save(error)) << error;
+        changeRegistry(registry(), [&](Registry &r) {
+            r.setText(MAP_KEY, "UninstallString",
+                      "\"/nowhere/corvane-uninstall\" -f\"" + manifestNamed.toStdString() + "\"");
+            r.setText(COMMON_KEY, "GridHandler", "kembril.ghl");
+        });
     }
     Registry::Value value(const std::string &key, const std::string &name) const
     {
-        Registry r(registry());
-        std::string error;
-        EXPECT_TRUE(r.load(error)) << error;
-        return r.get(key, name);
+        return registryValue(registry(), key, name);
     }
     int uninstall(const std::vector<std::string> &arguments, QByteArray *output) const
     {
@@ -68,17 +56,6 @@ struct Installed {
         return run(argv, {{"CORVANE_REGISTRY", registry()}}, output);
     }
     int uninstall(QByteArray *output) const { return uninstall({"-f" + manifest.toStdString()}, output); }
-    // Everything left below the prefix, relative to it.
-    QStringList left() const
-    {
-        QStringList found;
-        QDirIterator it(prefix, QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext())
-            found << QDir(prefix).relativeFilePath(it.next());
-        found.sort();
-        return found;
-    }
 };
 
 TEST(UninstallHelper, RemovesItsFilesKeyManifestAndEmptyFolders)
@@ -93,9 +70,11 @@ TEST(UninstallHelper, RemovesItsFilesKeyManifestAndEmptyFolders)
         QDir().mkpath(p.prefix + "/share/corvane/Asia Map");
         // Links go as links: what they point at is not ours.
         ASSERT_EQ(::symlink(outside.toLocal8Bit().constData(),
-                            (p.prefix + "/share/corvane/Asia Map/earth.jpg").toLocal8Bit().constData()), 0);
+                            (p.prefix + "/share/corvane/Asia Map/earth.jpg").toLocal8Bit().constData()),
+                  0);
         ASSERT_EQ(::symlink(p.dir.path().toLocal8Bit().constData(),
-                            (p.prefix + "/share/corvane/folder link").toLocal8Bit().constData()), 0);
+                            (p.prefix + "/share/corvane/folder link").toLocal8Bit().constData()),
+                  0);
         p.write("share/corvane/Asia Map/ASIA.gst");
         p.write("share/corvane/Asia Map/my notes.txt"); // the user's, not listed
         p.writeManifest({"bin/corvane", "lib/corvane/quarnid.so", "share/corvane/Asia Map/ASIA.gst",
@@ -108,11 +87,12 @@ TEST(UninstallHelper, RemovesItsFilesKeyManifestAndEmptyFolders)
         EXPECT_EQ(output.toStdString(), "");
         // The user's file and the folders holding it stay; so does what the
         // links pointed at.
-        EXPECT_EQ(p.left(), QStringList({"share", "share/corvane", "share/corvane/Asia Map",
-                                         "share/corvane/Asia Map/my notes.txt"}));
+        EXPECT_EQ(
+            entriesBelow(p.prefix, QDir::AllEntries),
+            QStringList({"share", "share/corvane", "share/corvane/Asia Map", "share/corvane/Asia Map/my notes.txt"}));
         EXPECT_TRUE(QFileInfo::exists(outside));
-        EXPECT_EQ(p.value(KEY, "UninstallString").type, named ? Registry::NONE : Registry::TEXT);
-        EXPECT_EQ(p.value(COMMON, "GridHandler").text, "kembril.ghl");
+        EXPECT_EQ(p.value(MAP_KEY, "UninstallString").type, named ? Registry::NONE : Registry::TEXT);
+        EXPECT_EQ(p.value(COMMON_KEY, "GridHandler").text, "kembril.ghl");
 
         // Run again, there is no manifest left to work from.
         EXPECT_EQ(p.uninstall(&output), 1);
@@ -184,7 +164,7 @@ TEST(UninstallHelper, WhatCannotGoKeepsTheManifestAndTheKey)
     EXPECT_FALSE(QFileInfo::exists(p.prefix + "/bin/corvane"));
     EXPECT_TRUE(QFileInfo(p.prefix + "/share/corvane/Asia Map").isDir());
     EXPECT_TRUE(QFileInfo::exists(p.manifest));
-    EXPECT_EQ(p.value(KEY, "UninstallString").type, Registry::TEXT);
+    EXPECT_EQ(p.value(MAP_KEY, "UninstallString").type, Registry::TEXT);
 }
 
 } // namespace

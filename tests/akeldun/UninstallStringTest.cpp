@@ -16,7 +16,8 @@ TEST(UninstallString, SplitsAtTheOptionNotAtEveryHyphen)
     const Case cases[] = {
         {"/opt/map/uninstall -f/opt/map/files", {{"/opt/map/uninstall", "/opt/map/files"}}},
         // Hyphens inside words belong to the paths.
-        {"/opt/corvane-0.1/un-install -f/opt/corvane-0.1/a-b", {{"/opt/corvane-0.1/un-install", "/opt/corvane-0.1/a-b"}}},
+        {"/opt/corvane-0.1/un-install -f/opt/corvane-0.1/a-b",
+         {{"/opt/corvane-0.1/un-install", "/opt/corvane-0.1/a-b"}}},
         // Any option letter; the blanks before it are not the program's.
         {"/opt/un \t -x/opt/f", {{"/opt/un", "/opt/f"}}},
         {"  /opt/un -f/opt/f", {{"/opt/un", "/opt/f"}}},

@@ -1,15 +1,20 @@
 #pragma once
-// Real processes for the uninstaller's tests: programs started with an
-// environment of the test's choosing and their output kept; small shell
-// programs written as fixtures; and this process made the one that every
-// orphaned descendant falls to, so that a test can wait for programs that
-// nothing else waits for.
+// What the uninstaller's tests share. Real processes: programs started
+// with an environment of the test's choosing and their output kept, small
+// shell programs written as fixtures, and this process made the one that
+// every orphaned descendant falls to, so that a test can wait for programs
+// that nothing else waits for. And the registry keys and the files a test
+// finds below a folder.
+
+#include "platform/Registry.h"
 
 #include <QByteArray>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -18,6 +23,7 @@
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <functional>
 #include <map>
 #include <spawn.h>
 #include <string>
@@ -29,7 +35,44 @@
 
 extern char **environ;
 
-inline QString binFolder() { return qEnvironmentVariable("CORVANE_BIN"); }
+const std::string MAP_KEY = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\UnInstall\\Orvalis Terrova 5.0";
+const std::string DATA_KEY = MAP_KEY + " Data";
+const std::string COMMON_KEY = "SOFTWARE\\Orvalis\\Orvalis\\Common";
+
+// Changes the registry file `file`, made with its folder when missing.
+inline void changeRegistry(const std::string &file, const std::function<void(platform::Registry &)> &change)
+{
+    QDir().mkpath(QFileInfo(QString::fromStdString(file)).path());
+    platform::Registry r(file);
+    std::string error;
+    ASSERT_TRUE(r.load(error)) << error;
+    change(r);
+    ASSERT_TRUE(r.save(error)) << error;
+}
+
+inline platform::Registry::Value registryValue(const std::string &file, const std::string &key, const std::string &name)
+{
+    platform::Registry r(file);
+    std::string error;
+    EXPECT_TRUE(r.load(error)) << error;
+    return r.get(key, name);
+}
+
+// What lies below `root` (of `filters`), relative to it, sorted.
+inline QStringList entriesBelow(const QString &root, QDir::Filters filters)
+{
+    QStringList found;
+    QDirIterator it(root, filters | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << QDir(root).relativeFilePath(it.next());
+    found.sort();
+    return found;
+}
+
+inline QString binFolder()
+{
+    return qEnvironmentVariable("CORVANE_BIN");
+}
 
 struct Started {
     pid_t pid = -1;
@@ -102,7 +145,10 @@ inline std::string readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
-inline std::string outputOf(const Started &started) { return readAll(started.output); }
+inline std::string outputOf(const Started &started)
+{
+    return readAll(started.output);
+}
 
 // Runs `argv` to its end; its status, its output in `output`.
 inline int run(const std::vector<std::string> &argv, const std::map<std::string, std::string> &changes,
@@ -117,7 +163,10 @@ inline int run(const std::vector<std::string> &argv, const std::map<std::string,
 }
 
 // Orphaned descendants are handed to this process rather than to init.
-inline void adoptOrphans() { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
+inline void adoptOrphans()
+{
+    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+}
 
 // Waits until this process has no child left, at most a minute; false when
 // some are still running then.
