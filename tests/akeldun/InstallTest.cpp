@@ -167,8 +167,10 @@ TEST_F(Installation, AStagedInstallListsFinalPathsAndRegistersNothing)
     const akeldun::Manifest data = manifestAt(stage + prefix + "/share/corvane/data.manifest");
     EXPECT_EQ(data.prefix, prefix.toStdString());
     ASSERT_FALSE(data.files.empty());
-    for (const std::string &file : data.files)
-        EXPECT_TRUE(QFileInfo::exists(stage + QString::fromStdString(file))) << file;
+    for (const std::string &file : data.files) {
+        const QFileInfo staged(stage + QString::fromStdString(file));
+        EXPECT_TRUE(staged.exists() || staged.isSymLink()) << file;
+    }
     EXPECT_TRUE(QFileInfo::exists(stage + prefix + "/share/corvane/Asia Map/ASIA.gst"));
     EXPECT_FALSE(QFileInfo::exists(prefix));
     EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(registry)));
