@@ -3,6 +3,8 @@
 #include "GridRecords.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QPainter>
 #include <QTransform>
 
@@ -19,7 +21,15 @@ constexpr double SCALE_SLACK = 0.02;
 
 } // namespace
 
-QString RasterLayer::engineFolder() { return QCoreApplication::applicationDirPath(); }
+QString RasterLayer::engineFolder()
+{
+    // Built, the modules sit beside the program; installed, the program is
+    // in bin/ and the modules in lib/corvane/.
+    const QDir program(QCoreApplication::applicationDirPath());
+    if (QFileInfo::exists(program.filePath(QStringLiteral("quarnid.so"))))
+        return program.path();
+    return QDir::cleanPath(program.filePath(QStringLiteral("../lib/corvane")));
+}
 
 QImage RasterLayer::readLines(int c0, int r0, int c1, int r1, int colStep, int rowStep) const
 {

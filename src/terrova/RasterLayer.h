@@ -45,7 +45,8 @@ public:
     void draw(QPainter &p, const QTransform &toScreen, const QRectF &visible, int screenWidth,
               int screenHeight) const;
 
-    // Where the program looks for the map engine's modules: beside itself.
+    // Where the program looks for the map engine's modules: beside itself,
+    // else (installed) in ../lib/corvane.
     static QString engineFolder();
 
 protected:
