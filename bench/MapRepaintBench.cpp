@@ -119,7 +119,7 @@ int measure(const QString &geoset, int runs)
     map.CreateMap(QRect(0, 0, 1280, 800), &window);
     if (!geoset.isEmpty())
         map.OpenGeoset(geoset);
-    if (!map.mapReady) {
+    if (!map.mapReady()) {
         std::fprintf(stderr, "the default map did not open: run scripts/fetch-map.sh\n");
         return 1;
     }
@@ -135,15 +135,15 @@ int measure(const QString &geoset, int runs)
         map.UpdateAircraft(std::fmod(i * 7.0, 360.0), 200, latitude, longitude);
         map.AddPhotoMark(longitude, latitude + 0.02);
     }
+    double previousLongitude = 0, previousLatitude = 0;
     for (int n = 1; n <= 98; ++n) {
         const double longitude = 109.2 + 1.6 * ((n - 1) % 14) / 13.0;
         const double latitude = 24.6 + 0.1 * ((n - 1) / 14);
-        map.points[std::size_t(n)].symbolId = map.AddSymbol(60, 0xFF00FF, 0, n, 200 + n, longitude, latitude);
+        map.AddSymbol(60, 0xFF00FF, 0, n, 200 + n, longitude, latitude);
         if (n > 1)
-            map.AddLine(2, 0x0000C0, 1, map.points[std::size_t(n - 1)].longitude,
-                        map.points[std::size_t(n - 1)].latitude, longitude, latitude);
-        map.points[std::size_t(n)].longitude = longitude;
-        map.points[std::size_t(n)].latitude = latitude;
+            map.AddLine(2, 0x0000C0, 1, previousLongitude, previousLatitude, longitude, latitude);
+        previousLongitude = longitude;
+        previousLatitude = latitude;
     }
     std::printf("features on the animation layer: %d\n", map.animationLayer()->count());
 

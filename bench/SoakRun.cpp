@@ -64,7 +64,7 @@ int main(int argc, char **argv)
     QTimer sampler;
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         std::printf("%6d  %6.1f  %llu\n", ++minute, residentMegabytes(),
-                    static_cast<unsigned long long>(dlg.dataLink()->rx.counts.delivered));
+                    static_cast<unsigned long long>(dlg.dataLink()->receiver().counts.delivered));
         std::fflush(stdout);
         if (minute >= minutes)
             app.quit();

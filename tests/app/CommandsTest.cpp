@@ -93,13 +93,13 @@ TEST_F(Commands, ConnectRecordsAndDisconnectCloses)
 
     dlg->chooseLogFile = [] { return QDir().absoluteFilePath("flight.log"); };
     dlg->portList()->refresh(2);
-    dlg->map()->centreOnNextFix = false;
+    dlg->map()->setCentreOnNextFix(false);
     press(1007, PAGE_CONTROL);
     ASSERT_TRUE(dlg->dataLink()->is_open());
     EXPECT_TRUE(button(1007)->lit);
     EXPECT_FALSE(button(1014)->isEnabled());
     EXPECT_EQ(button(1015)->text(), "Disconect");
-    EXPECT_TRUE(dlg->map()->centreOnNextFix);
+    EXPECT_TRUE(dlg->map()->centreOnNextFix());
     press(1007, PAGE_CONTROL);
     EXPECT_EQ(closeBoxes(), QStringList {"ERROR|COM has  been opened!"});
 
@@ -118,10 +118,10 @@ TEST_F(Commands, ConnectRecordsAndDisconnectCloses)
     ASSERT_TRUE(pty.write(wire));
     processFor(200);
 
-    dlg->dataLink()->replayStopped = false; // as while a replay runs
+    dlg->dataLink()->setReplayStopped(false); // as while a replay runs
     press(1015, PAGE_CONTROL);
     EXPECT_FALSE(dlg->dataLink()->is_open());
-    EXPECT_TRUE(dlg->dataLink()->replayStopped);
+    EXPECT_TRUE(dlg->dataLink()->replayStopped());
     EXPECT_TRUE(button(1007)->isEnabled() && button(1014)->isEnabled());
     EXPECT_FALSE(button(1007)->lit || button(1014)->lit);
     QFile log("flight.log");
@@ -139,7 +139,7 @@ TEST_F(Commands, TheLogIsMadeOnlyForAPortThatOpened)
     EXPECT_EQ(failed, std::vector<int> {9});
     EXPECT_FALSE(dlg->dataLink()->is_open());
     EXPECT_FALSE(QFile::exists("flight.log"));
-    EXPECT_EQ(dlg->dataLink()->log_file, nullptr);
+    EXPECT_EQ(dlg->dataLink()->flightLog(), nullptr);
     EXPECT_TRUE(button(1014)->isEnabled()); // Replay stays available
     EXPECT_EQ(FlightLog::proposedName(QDateTime(QDate(2026, 12, 12), QTime(18, 5, 9))), "flight-2026-12-12-180509.log");
 }
@@ -177,7 +177,7 @@ TEST_F(Commands, ALostPortIsToldAndConnectGoesDark)
     EXPECT_TRUE(button(1014)->isEnabled());
     EXPECT_EQ(dlg->statusMessage().text, "COM2 was lost: the link is closed.");
     EXPECT_EQ(closeBoxes(), QStringList {"ERROR|COM2 was lost: the link is closed."});
-    EXPECT_EQ(dlg->dataLink()->log_file, nullptr);
+    EXPECT_EQ(dlg->dataLink()->flightLog(), nullptr);
 }
 
 TEST_F(Commands, TopStrip)

@@ -89,7 +89,7 @@ TEST_F(MapCommands, ClickPointWithThePortClosedIsDrawnButNotSent)
     // A click with the click-point tool, through the widget.
     QTest::mouseClick(dlg->mapArea(), Qt::LeftButton, {}, QPoint(200, 150));
     EXPECT_EQ(closeBoxes(), QStringList {"ERROR|COM has not been opened!"});
-    const MapPoint &slot = dlg->map()->points[103];
+    const MapPoint &slot = dlg->map()->points()[103];
     EXPECT_EQ(slot.index, 103);
     EXPECT_EQ(slot.altitude, 0);
     const QPointF at = dlg->mapArea()->screenToMap(QPointF(200, 150));
@@ -105,14 +105,14 @@ TEST_F(MapCommands, ClickPointIsSentWithLatitudeAndLongitude)
     ASSERT_TRUE(dlg->dataLink()->is_open());
     CDlgTools *tools = dlg->toolPanel();
     tools->setControlText(PAGE_ROUTE, 1077, "20000");
-    const int first = dlg->map()->AddSymbol(60, 0xFF00FF, 0, 103, 5, 110, 25);
-    dlg->map()->points[103].symbolId = first;
+    dlg->map()->PlacePoint(SLOT_CLICK_POINT, 5, 25, 110); // an earlier click point
+    const int first = dlg->map()->points()[103].symbolId;
     dlg->OnMapToolEvent(990, -110.5, -25.25, -110.5, -25.25);
     EXPECT_TRUE(closeBoxes().isEmpty());
     EXPECT_EQ(tools->controlText(PAGE_ROUTE, 1077), "15000");
     EXPECT_FALSE(tools->button(PAGE_CONTROL, 1017)->acknowledged);
     EXPECT_EQ(dlg->map()->animationLayer()->find(first), nullptr); // the old marker goes
-    EXPECT_EQ(dlg->map()->points[103].altitude, 15000);
+    EXPECT_EQ(dlg->map()->points()[103].altitude, 15000);
 
     const WaypointBytes w = EncodeWaypoint(103, -110.5, -25.25, 15000);
     const Bytes command = {0xC2, w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8]};

@@ -53,7 +53,7 @@ TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
     // The aircraft starts flying when the station first speaks.
     std::uint8_t hello[8];
     const std::size_t size = wire::buildFrame(0x80, nullptr, 0, hello);
-    ASSERT_EQ(link.com.write(hello, size), static_cast<long>(size));
+    ASSERT_EQ(link.com().write(hello, size), static_cast<long>(size));
 
     const QRegularExpression summary(
         QStringLiteral("sent F1 (\\d+) F2 (\\d+) F3 (\\d+) F4 (\\d+); dropped (\\d+); uplink frames (\\d+)"));
@@ -71,7 +71,7 @@ TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
     EXPECT_EQ(received, sent);
     EXPECT_EQ(offCircle, 0);
     EXPECT_EQ(station.drops, 0); // no read was thrown away for size
-    EXPECT_NE(link.vehicle_clock[5] + link.vehicle_clock[3], 0); // year and month arrived
+    EXPECT_NE(link.vehicle_clock()[5] + link.vehicle_clock()[3], 0); // year and month arrived
 
 }
 

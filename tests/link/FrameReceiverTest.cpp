@@ -99,7 +99,7 @@ TEST(FrameReceiver, CasesTable)
         SCOPED_TRACE(c.name);
         DataLink link;
         Consumer consumer;
-        link.consumer_window = &consumer.window;
+        link.setConsumerWindow(&consumer.window);
         int last = 0;
         for (const Bytes &read : c.reads)
             last = link.receive(read.data(), read.size());
@@ -135,7 +135,7 @@ TEST(FrameReceiver, BurstDroppedInsideAFrame)
         SCOPED_TRACE(c.name);
         DataLink link;
         Consumer consumer;
-        link.consumer_window = &consumer.window;
+        link.setConsumerWindow(&consumer.window);
         link.receive(cut.data(), c.before);
         EXPECT_EQ(link.receive(burst.data(), burst.size()), -1);
         const Bytes rest = concat({Bytes(cut.begin() + long(c.before), cut.end()), F1, TYPE_ONLY, F1});
@@ -145,8 +145,8 @@ TEST(FrameReceiver, BurstDroppedInsideAFrame)
         if (c.cutDelivered)
             expected.insert(expected.begin(), bodyOf(cut));
         EXPECT_EQ(consumer.bodies, expected);
-        EXPECT_EQ(link.rx.counts.begun, 4u);
-        EXPECT_EQ(link.rx.counts.delivered, c.cutDelivered ? 4u : 3u);
+        EXPECT_EQ(link.receiver().counts.begun, 4u);
+        EXPECT_EQ(link.receiver().counts.delivered, c.cutDelivered ? 4u : 3u);
     }
 }
 
@@ -163,19 +163,19 @@ TEST(FrameReceiver, StatusFrameSetsVehicleClockAfterDelivery)
 
     DataLink link;
     Consumer consumer;
-    link.consumer_window = &consumer.window;
+    link.setConsumerWindow(&consumer.window);
     std::array<std::int32_t, 6> seenDuringDelivery {};
     consumer.window.setHandler(platform::MSG_DOWNLINK_FRAME, [&](platform::WParam, platform::LParam) {
-        seenDuringDelivery = link.vehicle_clock;
+        seenDuringDelivery = link.vehicle_clock();
         return platform::LResult(0);
     });
     ASSERT_EQ(link.receive(f2.data(), f2.size()), 0);
     EXPECT_EQ(seenDuringDelivery, (std::array<std::int32_t, 6> {})); // copied after the consumer returns
-    EXPECT_EQ(link.vehicle_clock, (std::array<std::int32_t, 6> {12, 30, 5, 6, 21, 13}));
+    EXPECT_EQ(link.vehicle_clock(), (std::array<std::int32_t, 6> {12, 30, 5, 6, 21, 13}));
 
     // Other frame types leave the clock alone.
     link.receive(TYPE_ONLY.data(), TYPE_ONLY.size());
-    EXPECT_EQ(link.vehicle_clock[0], 12);
+    EXPECT_EQ(link.vehicle_clock()[0], 12);
 }
 
 TEST(FrameReceiver, NoiseNeverEscapesTheBuffer)
@@ -184,7 +184,7 @@ TEST(FrameReceiver, NoiseNeverEscapesTheBuffer)
     // valid frame; the write position must stay inside the buffer.
     DataLink link;
     Consumer consumer;
-    link.consumer_window = &consumer.window;
+    link.setConsumerWindow(&consumer.window);
     std::uint32_t seed = 12345;
     for (int read = 0; read < 20000; ++read) {
         std::uint8_t chunk[100];
@@ -194,7 +194,7 @@ TEST(FrameReceiver, NoiseNeverEscapesTheBuffer)
             b = pick < 40 ? 0xA5 : pick < 80 ? 0x5A : pick < 100 ? 0xFF : pick;
         }
         link.receive(chunk, sizeof chunk);
-        ASSERT_LE(link.rx.rx_write, wire::FrameReceiver::WRAP_AT);
+        ASSERT_LE(link.receiver().rx_write, wire::FrameReceiver::WRAP_AT);
     }
     for (const Bytes &body : consumer.bodies) {
         ASSERT_GE(body.size(), 4u);

@@ -87,7 +87,7 @@ TEST_F(SerialLink, FramesArriveAsMessages)
 
     // The station's bytes reach the far end unchanged.
     const Bytes command = frame(0xD2, {0x01});
-    ASSERT_EQ(station.link.com.write(command.data(), command.size()), static_cast<long>(command.size()));
+    ASSERT_EQ(station.link.com().write(command.data(), command.size()), static_cast<long>(command.size()));
     Bytes heard;
     ASSERT_TRUE(processUntil([&] {
         const Bytes more = pty.readAll();
@@ -145,11 +145,11 @@ TEST_F(SerialLink, ToggleOnAnOpenLinkClosesItAndItsLog)
 {
     station.link.toggle(3, 19200, &station.window);
     ASSERT_TRUE(station.link.is_open());
-    station.link.log_file = std::fopen("flight.log", "w");
-    ASSERT_NE(station.link.log_file, nullptr);
+    station.link.attachFlightLog(std::fopen("flight.log", "w"));
+    ASSERT_NE(station.link.flightLog(), nullptr);
     station.link.toggle(0, 0, nullptr); // arguments are ignored when closing
     EXPECT_FALSE(station.link.is_open());
-    EXPECT_EQ(station.link.log_file, nullptr);
+    EXPECT_EQ(station.link.flightLog(), nullptr);
     EXPECT_TRUE(station.failedPorts.empty());
     // Reopening works, and frames flow again.
     station.link.toggle(3, 19200, &station.window);

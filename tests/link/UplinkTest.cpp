@@ -144,7 +144,7 @@ TEST_F(Uplink, TwelveSubmissionsLeaveElevenAndNameTheFirst)
 
 TEST_F(Uplink, CommandLogLines)
 {
-    station.link.vehicle_clock = {12, 30, 5, 6, 21, 13};
+    station.link.setVehicleClock({12, 30, 5, 6, 21, 13});
     submit_command("RPV", &station.link, nullptr, {0xD2, 0x01});
     submit_command("Circle", &station.link, nullptr, {0xD4, 0x01, 0x1FF});
     QFile log(commandlog::FILE_NAME);

@@ -25,7 +25,7 @@ protected:
 
     void SetUp() override
     {
-        map.report = [this](const QString &text, const QString &caption) { reports << caption + "|" + text; };
+        map.setReporter([this](const QString &text, const QString &caption) { reports << caption + "|" + text; });
         main.resize(800, 600);
         ASSERT_EQ(map.CreateMap(QRect(0, 0, 800, 600), &main), 1);
         main.show();
@@ -38,18 +38,18 @@ TEST_F(TerrovaApp, ReadyOnlyOnceAGeosetOpens)
 {
     ASSERT_EQ(reports.size(), 1); // the missing default map, said once
     EXPECT_TRUE(reports[0].contains("ASIA.gst"));
-    EXPECT_FALSE(map.mapReady);
+    EXPECT_FALSE(map.mapReady());
     EXPECT_FALSE(map.CheckMapReady());
     EXPECT_EQ(reports.last(), "ERROR|Please Open Map First!!");
     map.OpenGeoset(dir.filePath("map.gst"));
-    EXPECT_TRUE(map.mapReady);
+    EXPECT_TRUE(map.mapReady());
     EXPECT_TRUE(map.CheckMapReady());
     ASSERT_NE(map.animationLayer(), nullptr);
     EXPECT_EQ(map.animationLayer()->name(), "AnimationLayer");
     EXPECT_EQ(map.insertionLayer()->name(), "InsertionLayer");
     // A later failure keeps the map ready and as it was.
     map.OpenGeoset(dir.filePath("absent.gst"));
-    EXPECT_TRUE(map.mapReady);
+    EXPECT_TRUE(map.mapReady());
     EXPECT_EQ(map.control()->geoset().name, "Test");
 }
 
@@ -76,20 +76,23 @@ TEST_F(TerrovaApp, FeaturesAndClearing)
     EXPECT_EQ(animation->count(), 2);
 
     // Clearing the rulers keeps what the station placed.
-    map.points[100].index = 100;
-    map.trackIndex = 7;
+    map.UpdateAircraft(90, 200, 25.0, 110.0);
+    map.UpdateAircraft(90, 200, 25.001, 110.0);
+    ASSERT_EQ(map.points()[100].index, 100);
+    const int trackAt = map.trackIndex();
+    ASSERT_GT(trackAt, 1);
     MapFeature ruler;
     ruler.kind = MapFeature::LINE;
     map.insertionLayer()->insert(ruler);
     map.ClearLayer(map.insertionLayer());
     EXPECT_EQ(map.insertionLayer()->count(), 0);
-    EXPECT_EQ(map.points[100].index, 100);
-    EXPECT_EQ(map.trackIndex, 7);
+    EXPECT_EQ(map.points()[100].index, 100);
+    EXPECT_EQ(map.trackIndex(), trackAt);
     // Clearing the animation layer empties it and forgets the points.
     map.ClearLayer();
     EXPECT_EQ(animation->count(), 0);
-    EXPECT_EQ(map.points[100].index, -1);
-    EXPECT_EQ(map.trackIndex, 1);
+    EXPECT_EQ(map.points()[100].index, -1);
+    EXPECT_EQ(map.trackIndex(), 1);
 }
 
 TEST_F(TerrovaApp, RightButtonSelectsPanning)
@@ -109,15 +112,15 @@ TEST_F(TerrovaApp, RightButtonSelectsPanning)
 TEST_F(TerrovaApp, TrackRingKeepsTheLast510Legs)
 {
     map.OpenGeoset(dir.filePath("map.gst"));
-    map.centreOnNextFix = true;
+    map.setCentreOnNextFix(true);
     map.UpdateAircraft(90, 200, 25.0, 110.0);
-    EXPECT_EQ(map.trackIndex, 2);
-    EXPECT_EQ(map.TrackRing[0], -1); // the first fix has no leg
+    EXPECT_EQ(map.trackIndex(), 2);
+    EXPECT_EQ(map.TrackRing()[0], -1); // the first fix has no leg
     const QPointF centre = map.ScreenToMap(QPointF(400, 300));
     EXPECT_NEAR(centre.x(), 110.0, 1e-9); // centred on the first fix
     const int firstLeg = [&] {
         map.UpdateAircraft(90, 200, 25.0, 110.001);
-        return map.TrackRing[1];
+        return map.TrackRing()[1];
     }();
     ASSERT_GT(firstLeg, 0);
     for (int i = 2; i <= 510; ++i)
@@ -129,17 +132,17 @@ TEST_F(TerrovaApp, TrackRingKeepsTheLast510Legs)
         return legs;
     };
     // 511 fixes: 510 legs, the write position back at the first slot.
-    EXPECT_EQ(map.trackIndex, 1);
+    EXPECT_EQ(map.trackIndex(), 1);
     EXPECT_EQ(countLegs(), 510);
     ASSERT_NE(map.animationLayer()->find(firstLeg), nullptr);
     map.UpdateAircraft(90, 200, 25.0, 110.6); // the 512th position
     EXPECT_EQ(map.animationLayer()->find(firstLeg), nullptr); // the oldest leg went
     EXPECT_EQ(countLegs(), 510);
-    EXPECT_EQ(map.points[100].longitude, 110.6);
+    EXPECT_EQ(map.points()[100].longitude, 110.6);
 
     map.ClearTrack();
     EXPECT_EQ(countLegs(), 0);
-    EXPECT_GT(map.points[100].symbolId, 0); // the aircraft stays
+    EXPECT_GT(map.points()[100].symbolId, 0); // the aircraft stays
 }
 
 TEST_F(TerrovaApp, LegArrowsRunAlongTheLeg)
@@ -147,46 +150,46 @@ TEST_F(TerrovaApp, LegArrowsRunAlongTheLeg)
     map.OpenGeoset(dir.filePath("map.gst"));
     map.SetCurrentLeg(110.0, 25.0, 110.8, 25.0, 200);
     map.AnimateLegArrows(); // a new leg restarts the run
-    EXPECT_EQ(map.arrowTick, 0);
+    EXPECT_EQ(map.arrowTick(), 0);
     for (int tick = 0; tick < 40; ++tick)
         map.AnimateLegArrows();
     int arrows = 0;
-    for (int id : map.legArrows)
+    for (int id : map.legArrows())
         arrows += id > 0;
     EXPECT_EQ(arrows, 8); // eight arrows in 40 ticks
-    const MapFeature *last = map.animationLayer()->find(map.legArrows[7]);
+    const MapFeature *last = map.animationLayer()->find(map.legArrows()[7]);
     ASSERT_NE(last, nullptr);
     EXPECT_NEAR(last->a.x(), 110.8, 1e-9); // the eighth at the leg's end
     EXPECT_EQ(last->rotation, 45); // eastward leg
-    EXPECT_EQ(map.arrowTick, 0);
+    EXPECT_EQ(map.arrowTick(), 0);
     map.AnimateLegArrows(); // the next round starts by clearing the eight
     arrows = 0;
-    for (int id : map.legArrows)
+    for (int id : map.legArrows())
         arrows += id > 0;
     EXPECT_EQ(arrows, 1);
 
     // The same leg again does not restart the run; a changed one does.
     for (int i = 0; i < 7; ++i)
         map.AnimateLegArrows();
-    EXPECT_EQ(map.arrowTick, 8);
+    EXPECT_EQ(map.arrowTick(), 8);
     map.SetCurrentLeg(110.0, 25.0, 110.8, 25.0, 200);
-    EXPECT_EQ(map.arrowTick, 8);
+    EXPECT_EQ(map.arrowTick(), 8);
     map.SetCurrentLeg(110.0, 25.0, 110.9, 25.1, 200);
-    EXPECT_EQ(map.arrowTick, 0);
+    EXPECT_EQ(map.arrowTick(), 0);
 
     // A leg of no length still draws, all arrows at one point.
     map.SetCurrentLeg(110.5, 25.5, 110.5, 25.5, 0);
     map.AnimateLegArrows();
-    EXPECT_NEAR(map.animationLayer()->find(map.legArrows[0])->a.x(), 110.5, 1e-12);
+    EXPECT_NEAR(map.animationLayer()->find(map.legArrows()[0])->a.x(), 110.5, 1e-12);
     map.ClearLegArrows();
-    for (int id : map.legArrows)
+    for (int id : map.legArrows())
         EXPECT_EQ(id, -1);
 }
 
 TEST_F(TerrovaApp, FollowRuleAndReturnPoint)
 {
     map.OpenGeoset(dir.filePath("map.gst"));
-    map.centreOnNextFix = false;
+    map.setCentreOnNextFix(false);
     // Never measured: the extent is all zeros and every fix lies outside it.
     map.UpdateAircraft(0, 100, 25.9, 110.9);
     EXPECT_NEAR(map.ScreenToMap(QPointF(400, 300)).x(), 110.9, 1e-9);
@@ -199,9 +202,9 @@ TEST_F(TerrovaApp, FollowRuleAndReturnPoint)
     map.PlacePoint(0, 0, 25.1, 110.1);
     ASSERT_TRUE(map.returnPoint(lon, lat));
     EXPECT_EQ(lon, 110.1);
-    EXPECT_EQ(map.animationLayer()->find(map.points[0].symbolId)->symbol, 61);
+    EXPECT_EQ(map.animationLayer()->find(map.points()[0].symbolId)->symbol, 61);
     map.AddPhotoMark(110.2, 25.2);
-    EXPECT_EQ(map.photoIndex, 2);
+    EXPECT_EQ(map.photoIndex(), 2);
     EXPECT_GT(map.ScaleBarLength(), 0.0);
 }
 
@@ -213,8 +216,8 @@ TEST_F(TerrovaApp, WhatIsNotAPositionIsNotAFix)
     map.UpdateAircraft(90, 200, 25.5, 110.5);
     map.measureViewExtent();
     map.SetCurrentLeg(110.5, 25.5, 110.7, 25.6, 300);
-    const MapPoint aircraft = map.points[100], legEnd = map.points[102];
-    const int features = map.animationLayer()->count(), track = map.trackIndex, photos = map.photoIndex;
+    const MapPoint aircraft = map.points()[100], legEnd = map.points()[102];
+    const int features = map.animationLayer()->count(), track = map.trackIndex(), photos = map.photoIndex();
     const QPointF centre = map.ScreenToMap(QPointF(400, 300));
     const double nan = std::nan(""), inf = HUGE_VAL;
     const std::pair<double, double> bad[] = {{1800, 25}, {110, 1800}, {110, 90.0001}, {-180.0001, 0},
@@ -225,31 +228,31 @@ TEST_F(TerrovaApp, WhatIsNotAPositionIsNotAFix)
         map.PlacePoint(0, 0, lat, lon);
         map.SetCurrentLeg(110.5, 25.5, lon, lat, 300);
         map.AddPhotoMark(lon, lat);
-        EXPECT_EQ(map.points[100].longitude, aircraft.longitude) << lon << " " << lat;
-        EXPECT_EQ(map.points[100].symbolId, aircraft.symbolId);
-        EXPECT_EQ(map.points[102].latitude, legEnd.latitude);
-        EXPECT_EQ(map.points[0].index, -1);
-        EXPECT_EQ(map.trackIndex, track);
-        EXPECT_EQ(map.photoIndex, photos);
+        EXPECT_EQ(map.points()[100].longitude, aircraft.longitude) << lon << " " << lat;
+        EXPECT_EQ(map.points()[100].symbolId, aircraft.symbolId);
+        EXPECT_EQ(map.points()[102].latitude, legEnd.latitude);
+        EXPECT_EQ(map.points()[0].index, -1);
+        EXPECT_EQ(map.trackIndex(), track);
+        EXPECT_EQ(map.photoIndex(), photos);
         EXPECT_EQ(map.animationLayer()->count(), features);
         EXPECT_EQ(map.ScreenToMap(QPointF(400, 300)), centre); // not followed
     }
-    EXPECT_EQ(map.aircraftHeading, 90.0f);
+    EXPECT_EQ(map.aircraftHeading(), 90.0f);
     // The edges of the world are positions.
     map.UpdateAircraft(0, 0, -90, 180);
-    EXPECT_EQ(map.points[100].longitude, 180.0);
+    EXPECT_EQ(map.points()[100].longitude, 180.0);
 }
 
 TEST_F(TerrovaApp, AGapInTheFixesStartsANewTrackSegment)
 {
     map.OpenGeoset(dir.filePath("map.gst"));
     qint64 now = 1000;
-    map.clock = [&now] { return now; };
+    map.setClock([&now] { return now; });
     auto legTo = [&](qint64 at, double lon) {
         now = at;
         map.UpdateAircraft(90, 200, 25.5, lon);
-        const int previous = map.trackIndex == 1 ? CTerrovaApp::RING : map.trackIndex - 1;
-        return map.TrackRing[std::size_t(previous - 1)];
+        const int previous = map.trackIndex() == 1 ? CTerrovaApp::RING : map.trackIndex() - 1;
+        return map.TrackRing()[std::size_t(previous - 1)];
     };
     EXPECT_EQ(legTo(1000, 110.50), -1); // the first fix
     const int joined = legTo(1500, 110.51);
@@ -257,7 +260,7 @@ TEST_F(TerrovaApp, AGapInTheFixesStartsANewTrackSegment)
     EXPECT_EQ(map.animationLayer()->find(joined)->a.x(), 110.50);
     // A reconnection after 3 s: the aircraft moves, no leg spans the gap.
     EXPECT_EQ(legTo(4500, 110.80), -1);
-    EXPECT_EQ(map.animationLayer()->find(map.points[100].symbolId)->a.x(), 110.80);
+    EXPECT_EQ(map.animationLayer()->find(map.points()[100].symbolId)->a.x(), 110.80);
     const int next = legTo(5000, 110.81);
     ASSERT_GT(next, 0);
     EXPECT_EQ(map.animationLayer()->find(next)->a.x(), 110.80); // the new segment starts there
@@ -270,14 +273,14 @@ TEST_F(TerrovaApp, AParkedAircraftKeepsItsTrack)
     map.OpenGeoset(dir.filePath("map.gst"));
     map.UpdateAircraft(90, 200, 25.5, 110.50);
     map.UpdateAircraft(90, 200, 25.5, 110.51);
-    const int features = map.animationLayer()->count(), track = map.trackIndex;
+    const int features = map.animationLayer()->count(), track = map.trackIndex();
     for (int i = 0; i < 600; ++i)
         map.UpdateAircraft(90, 200 + i % 3, 25.5, 110.51);
     EXPECT_EQ(map.animationLayer()->count(), features);
-    EXPECT_EQ(map.trackIndex, track);
-    EXPECT_EQ(map.points[100].altitude, 200 + 599 % 3);
+    EXPECT_EQ(map.trackIndex(), track);
+    EXPECT_EQ(map.points()[100].altitude, 200 + 599 % 3);
     map.UpdateAircraft(180, 200, 25.5, 110.51); // turning on the spot turns the symbol
-    EXPECT_EQ(map.animationLayer()->find(map.points[100].symbolId)->rotation, 180);
+    EXPECT_EQ(map.animationLayer()->find(map.points()[100].symbolId)->rotation, 180);
     EXPECT_EQ(map.animationLayer()->count(), features);
 }
 
@@ -315,7 +318,7 @@ TEST_F(TerrovaApp, AnUnchangedTickDoesNotRepaintTheMap)
     counter.paints = 0;
     int arrowsDrawn = 0;
     for (int tick = 0; tick < 40; ++tick) {
-        arrowsDrawn += map.arrowTick % 5 == 0;
+        arrowsDrawn += map.arrowTick() % 5 == 0;
         map.AnimateLegArrows();
         QCoreApplication::processEvents();
     }
@@ -332,11 +335,11 @@ TEST(DefaultMapBinding, ScaleBarAndFollowingOverTheWholeWorld)
     QWidget main;
     main.resize(1280, 976);
     CTerrovaApp map;
-    map.report = [](const QString &, const QString &) {};
+    map.setReporter([](const QString &, const QString &) {});
     ASSERT_EQ(map.CreateMap(QRect(0, 0, 1280, 976), &main), 1);
     main.show();
     map.OpenGeoset(geoset);
-    ASSERT_TRUE(map.mapReady);
+    ASSERT_TRUE(map.mapReady());
     auto wheel = [&](int steps) {
         for (int i = 0; i < std::abs(steps); ++i) {
             QWheelEvent e(QPointF(640, 488), QPointF(640, 488), QPoint(), QPoint(0, steps < 0 ? -120 : 120),
@@ -361,7 +364,7 @@ TEST(DefaultMapBinding, ScaleBarAndFollowingOverTheWholeWorld)
     wheel(10);
     map.CentreMap(179.0, 60.0);
     map.measureViewExtent();
-    map.centreOnNextFix = false;
+    map.setCentreOnNextFix(false);
     map.UpdateAircraft(0, 100, 60.5, -179.5);
     EXPECT_NEAR(map.ScreenToMap(QPointF(640, 488)).x(), 179.0, 1e-6);
     map.UpdateAircraft(0, 100, 60.5, 20.0);

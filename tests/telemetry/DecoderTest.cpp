@@ -372,12 +372,12 @@ TEST_F(Decoder, RecordingAndShortFrames)
     Body ack(0xFA, 6);
     ack.set(2, 0xD4);
     decoder.onFrame(ack.done());
-    link.replayStopped = false; // a replay feeds frames: they are decoded, not recorded
+    link.setReplayStopped(false); // a replay feeds frames: they are decoded, not recorded
     FrameBody again = navigation(0x40, 1, 0);
     decoder.onFrame(again);
     EXPECT_TRUE(state.mode_rpv);
     EXPECT_EQ(recorder.lines, (std::vector<std::pair<std::string, int>> {{"#DATA1", 29}}));
-    link.replayStopped = true;
+    link.setReplayStopped(true);
 
     // A frame cut short is seen but not decoded: nothing is read past it.
     const float latitude = state.latitude;

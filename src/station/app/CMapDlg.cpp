@@ -282,7 +282,7 @@ void CMapDlg::createMapArea()
     const int left = leftPanel_->width();
     map_ = std::make_unique<CTerrovaApp>();
     // The map's errors are shown without holding up the station.
-    map_->report = [this](const QString &text, const QString &caption) { showStop(text, caption); };
+    map_->setReporter([this](const QString &text, const QString &caption) { showStop(text, caption); });
     map_->CreateMap(QRect(left, TOP_STRIP, client.width() - left, client.height() - TOP_STRIP), this);
     mapArea_ = map_->control();
     connect(mapArea_, &MapWidget::mouseMoved, this, [this](double longitude, double latitude) {
@@ -299,7 +299,7 @@ void CMapDlg::createMapArea()
 void CMapDlg::release()
 {
     if (dataLink_) {
-        dataLink_->replayStopped = true;
+        dataLink_->setReplayStopped(true);
         if (dataLink_->is_open())
             dataLink_->toggle(0, 19200, nullptr);
     }
@@ -362,12 +362,12 @@ void CMapDlg::tick()
     queue_.retry(tickCounter_);
     if (map_) {
         const bool clickPoint = tools_ && tools_->isLit(PAGE_CONTROL, ControlPage::ClickPoint);
-        if ((map_->legValid && telemetry_.mode_nav) || clickPoint)
+        if ((map_->legValid() && telemetry_.mode_nav) || clickPoint)
             map_->AnimateLegArrows();
         else
             map_->ClearLegArrows();
     }
-    const LinkHealth &health = dataLink_ ? linkMonitor_.update(LinkMonitor::Clock::now(), dataLink_->rx.counts,
+    const LinkHealth &health = dataLink_ ? linkMonitor_.update(LinkMonitor::Clock::now(), dataLink_->receiver().counts,
                                                                dataLink_->is_open())
                                          : linkMonitor_.health();
     if (dx_ && dx_->hasDevice()) {
@@ -383,7 +383,7 @@ void CMapDlg::drawStatusStrip()
         return;
     StripValues values;
     values.statusMessage = status_.text;
-    if (map_ && map_->mapReady) {
+    if (map_ && map_->mapReady()) {
         values.haveScale = true;
         values.scaleMetres = map_->ScaleBarLength();
     }

@@ -146,7 +146,7 @@ platform::LResult CMapDlg::onControlPage(int controlId)
         disconnectLink();
         return 0;
     case ControlPage::Replay: // needs the map; the station has no replay player yet
-        if (dataLink_->replayStopped)
+        if (dataLink_->replayStopped())
             map_->CheckMapReady();
         return 0;
     case ControlPage::Pause:
@@ -203,14 +203,14 @@ void CMapDlg::connectLink()
         if (CButtonDx *connect = tools_->button(PAGE_CONTROL, ControlPage::Connect))
             connect->SetLit(dataLink_->is_open());
     }
-    map_->centreOnNextFix = true;
+    map_->setCentreOnNextFix(true);
 }
 
 void CMapDlg::disconnectLink()
 {
     if (dataLink_->is_open())
         dataLink_->toggle(0, 19200, nullptr);
-    dataLink_->replayStopped = true; // a running replay stops
+    dataLink_->setReplayStopped(true); // a running replay stops
     showLinkClosed();
 }
 
@@ -223,7 +223,7 @@ void CMapDlg::showLinkClosed()
     for (CButtonDx *b : {connect, replay})
         if (b) {
             b->setEnabled(true);
-            b->SetLit(b == connect ? dataLink_->is_open() : !dataLink_->replayStopped);
+            b->SetLit(b == connect ? dataLink_->is_open() : !dataLink_->replayStopped());
             b->DrawButton();
         }
     tools_->setReplayProgress(0);

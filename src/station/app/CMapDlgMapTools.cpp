@@ -21,7 +21,6 @@ constexpr int TOOLS_PAGE[][2] = {
 };
 
 constexpr int SYMBOL_MASK = 68;
-constexpr int SYMBOL_CLICK_POINT = 60;
 
 } // namespace
 
@@ -75,10 +74,7 @@ void CMapDlg::OnMapToolEvent(int tool, double x1, double y1, double x2, double y
                 bytes[i] = w[std::size_t(i)];
             submit_command(sender ? sender->caption() : QString(), dataLink_.get(), sender, 9, bytes);
         }
-        MapPoint &slot = map_->points[SLOT_CLICK_POINT];
-        map_->RemoveFeature(slot.symbolId);
-        slot = MapPoint {SLOT_CLICK_POINT, x1, y1, altitude,
-                         map_->AddSymbol(SYMBOL_CLICK_POINT, 0xFF00FF, 0, SLOT_CLICK_POINT, altitude, x1, y1), -1};
+        map_->PlacePoint(SLOT_CLICK_POINT, altitude, y1, x1);
         return;
     }
     case MapTool::MoveWaypoint:

@@ -60,7 +60,7 @@ void CMapDlg::applySettings()
     if (ports_)
         ports_->refresh(settings_[Settings::Com] + 1);
     if (map_)
-        map_->routeList = qobject_cast<QListWidget *>(tools_->control(PAGE_ROUTE, RoutePage::WaypointList));
+        map_->setRouteList(qobject_cast<QListWidget *>(tools_->control(PAGE_ROUTE, RoutePage::WaypointList)));
 }
 
 void CMapDlg::collectSettings()

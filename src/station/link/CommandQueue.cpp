@@ -87,7 +87,7 @@ void submit_command(const QString &name, DataLink *link, CommandSender *sender, 
                    reinterpret_cast<platform::WParam>(&record), 0);
 
     static const std::array<std::int32_t, 6> noClock {};
-    const QString line = commandlog::formatLine(link ? link->vehicle_clock : noClock, record.bytes.data(),
+    const QString line = commandlog::formatLine(link ? link->vehicle_clock() : noClock, record.bytes.data(),
                                                 record.count);
     if (!commandlog::append(line)) {
         static bool told = false;

@@ -16,18 +16,29 @@ struct RearmOnExit {
 
 } // namespace
 
-DataLink::DataLink() { rx.setSink(this); }
+DataLink::DataLink() { rx_.setSink(this); }
+
+void DataLink::attachFlightLog(std::FILE *file)
+{
+    closeFlightLog();
+    log_file_ = file;
+}
+
+void DataLink::closeFlightLog()
+{
+    if (log_file_) {
+        std::fclose(log_file_);
+        log_file_ = nullptr;
+    }
+}
 
 DataLink::~DataLink() { closeLink(); }
 
 void DataLink::closeLink()
 {
-    com.close();
+    com_.close();
     open_ = false;
-    if (log_file) {
-        std::fclose(log_file);
-        log_file = nullptr;
-    }
+    closeFlightLog();
 }
 
 void DataLink::failOpen(int port)
@@ -44,27 +55,27 @@ void DataLink::toggle(int port, int baud, platform::MessageTarget *window)
         closeLink();
         return;
     }
-    if (port < serial::MIN_PORT || port > serial::MAX_PORT || !com.set_line(baud)) {
+    if (port < serial::MIN_PORT || port > serial::MAX_PORT || !com_.set_line(baud)) {
         failOpen(port);
         return;
     }
-    com.port = port;
-    com.notify_window = window;
-    if (!com.open()) {
+    com_.port = port;
+    com_.notify_window = window;
+    if (!com_.open()) {
         failOpen(port);
         return;
     }
-    consumer_window = window;
+    consumer_window_ = window;
     open_ = true;
-    replayStopped = true;
+    replayStopped_ = true;
 }
 
 int DataLink::on_serial_data()
 {
     if (!open_)
         return 0;
-    if (com.hung_up()) {
-        const int port = com.port;
+    if (com_.hung_up()) {
+        const int port = com_.port;
         closeLink();
         if (onLinkLost)
             onLinkLost(port);
@@ -72,9 +83,9 @@ int DataLink::on_serial_data()
     }
     if (draining_)
         return 0; // a consumer's nested event loop: the outer drain goes on
-    RearmOnExit rearm {com};
-    if (com.clear_error()) {
-        com.purge_input();
+    RearmOnExit rearm {com_};
+    if (com_.clear_error()) {
+        com_.purge_input();
         return 0;
     }
     // Drain in reads the receiver takes whole, until the port is empty: a
@@ -84,11 +95,11 @@ int DataLink::on_serial_data()
     draining_ = true;
     int result = 0;
     for (int reads = 0; reads < MAX_DRAIN_READS && open_; ++reads) {
-        const std::size_t waiting = com.waiting();
+        const std::size_t waiting = com_.waiting();
         if (waiting == 0)
             break;
         std::uint8_t scratch[wire::FrameReceiver::MAX_READ];
-        const long got = com.read(scratch, std::min(waiting, sizeof scratch));
+        const long got = com_.read(scratch, std::min(waiting, sizeof scratch));
         if (got <= 0)
             break;
         if (receive(scratch, static_cast<std::size_t>(got)) < 0)
@@ -100,17 +111,17 @@ int DataLink::on_serial_data()
 
 int DataLink::receive(const std::uint8_t *data, std::size_t count)
 {
-    return rx.feedRead(data, count);
+    return rx_.feedRead(data, count);
 }
 
 void DataLink::deliver(wire::FrameBody &body)
 {
-    const std::uint8_t type = rx.rx_buffer[3];
-    platform::send(consumer_window, platform::MSG_DOWNLINK_FRAME, type,
+    const std::uint8_t type = rx_.rx_buffer[3];
+    platform::send(consumer_window_, platform::MSG_DOWNLINK_FRAME, type,
                    reinterpret_cast<platform::LParam>(&body));
     if (type == wire::frame::STATUS)
-        for (std::size_t i = 0; i < vehicle_clock.size(); ++i)
-            vehicle_clock[i] = rx.rx_buffer[30 + i];
+        for (std::size_t i = 0; i < vehicle_clock_.size(); ++i)
+            vehicle_clock_[i] = rx_.rx_buffer[30 + i];
 }
 
 long DataLink::write_frame(int count, const std::int32_t *bytes)
@@ -119,10 +130,10 @@ long DataLink::write_frame(int count, const std::int32_t *bytes)
     std::uint8_t payload[32];
     for (int i = 0; i < count; ++i)
         payload[i] = static_cast<std::uint8_t>(bytes[i]);
-    const std::size_t size = wire::buildFrame(payload, static_cast<std::size_t>(count), tx_buffer);
+    const std::size_t size = wire::buildFrame(payload, static_cast<std::size_t>(count), tx_buffer_);
     if (!open_)
         return 0;
-    if (com.clear_error())
-        com.purge_output();
-    return com.write(tx_buffer, size);
+    if (com_.clear_error())
+        com_.purge_output();
+    return com_.write(tx_buffer_, size);
 }

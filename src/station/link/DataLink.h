@@ -43,17 +43,24 @@ public:
     // far end of a pseudo-terminal closed). The link is closed by then.
     std::function<void(int port)> onLinkLost;
 
-    serial::_thread_com com;
-    wire::FrameReceiver rx;
-    platform::MessageTarget *consumer_window = nullptr;
-    // hour, minute, second, month, day, year of the vehicle
-    std::array<std::int32_t, 6> vehicle_clock {};
-    // The recorder's open flight log; closing the link closes it.
-    std::FILE *log_file = nullptr;
+    // The port itself, for writing raw bytes and for tests.
+    serial::_thread_com &com() { return com_; }
+    const wire::FrameReceiver &receiver() const { return rx_; }
+    // The window that takes each delivered frame (message 1212); toggle
+    // makes it the window it reports to.
+    void setConsumerWindow(platform::MessageTarget *window) { consumer_window_ = window; }
+    // hour, minute, second, month, day, year of the vehicle, from its status
+    // frames; all 0 until the first.
+    const std::array<std::int32_t, 6> &vehicle_clock() const { return vehicle_clock_; }
+    void setVehicleClock(const std::array<std::int32_t, 6> &clock) { vehicle_clock_ = clock; }
+    // The recorder's open flight log (null when none): the link keeps it
+    // and closes it with the port. Attaching one closes the one before.
+    std::FILE *flightLog() const { return log_file_; }
+    void attachFlightLog(std::FILE *file);
+    void closeFlightLog();
     // Set while no replay runs; a running replay stops when it sees it set.
-    std::atomic<bool> replayStopped {true};
-
-    std::uint8_t tx_buffer[256] = {};
+    bool replayStopped() const { return replayStopped_; }
+    void setReplayStopped(bool stopped) { replayStopped_ = stopped; }
 
     // Reads of one drain at most: 8 KB, more than a port's buffer holds.
     static constexpr int MAX_DRAIN_READS = 64;
@@ -63,6 +70,13 @@ private:
     void closeLink();
     void failOpen(int port);
 
+    serial::_thread_com com_;
+    wire::FrameReceiver rx_;
+    platform::MessageTarget *consumer_window_ = nullptr;
+    std::array<std::int32_t, 6> vehicle_clock_ {};
+    std::FILE *log_file_ = nullptr;
+    std::atomic<bool> replayStopped_ {true};
+    std::uint8_t tx_buffer_[256] = {};
     bool open_ = false;
     bool draining_ = false;
 };

@@ -28,24 +28,24 @@ QColor colourFromBgr(unsigned c)
 }
 
 CTerrovaApp::CTerrovaApp()
-    : clock([] {
+    : clock_([] {
           return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count());
       })
 {
-    TrackRing.fill(-1);
-    PhotoRing.fill(-1);
-    legArrows.fill(-1);
-    previousLeg[0].index = previousLeg[1].index = -1;
+    TrackRing_.fill(-1);
+    PhotoRing_.fill(-1);
+    legArrows_.fill(-1);
+    previousLeg_[0].index = previousLeg_[1].index = -1;
 }
 
 CTerrovaApp::~CTerrovaApp() { delete control_.data(); }
 
 void CTerrovaApp::fail(const QString &text, const QString &caption)
 {
-    if (report)
-        report(text, caption);
+    if (report_)
+        report_(text, caption);
     else
         std::fprintf(stderr, "Corvane: %s\n", qPrintable(text));
 }
@@ -81,17 +81,17 @@ void CTerrovaApp::OpenGeoset(const QString &path)
     control_->setInsertionLayer(insertionLayer_);
     for (const auto &tool : CUSTOM_TOOLS)
         control_->defineTool(tool[0], tool[1]);
-    mapReady = true;
+    mapReady_ = true;
 }
 
 bool CTerrovaApp::CheckMapReady()
 {
-    if (!mapReady) {
+    if (!mapReady_) {
         const LanguageTable &text = LanguageTable::instance();
         fail(text.text(83).isEmpty() ? QStringLiteral("Please Open Map First!!") : text.text(83),
              text.text(79).isEmpty() ? QStringLiteral("ERROR") : text.text(79));
     }
-    return mapReady;
+    return mapReady_;
 }
 
 int CTerrovaApp::AddSymbol(int character, unsigned colour, int rotation, int labelNumber, int labelAltitude,
@@ -146,7 +146,7 @@ void CTerrovaApp::ClearLayer(FeatureLayer *layer)
     if (!layer)
         return;
     layer->beginBatch();
-    // Only emptying the animation layer forgets the points drawn there.
+    // Only emptying the animation layer forgets the points_ drawn there.
     // Clearing the rulers leaves the route, the aircraft and its track as
     // they are, so the next waypoint still joins its predecessor.
     if (layer == animationLayer_)
@@ -159,10 +159,10 @@ void CTerrovaApp::ClearLayer(FeatureLayer *layer)
 
 void CTerrovaApp::ResetPointTable()
 {
-    points.fill(MapPoint {});
-    trackIndex = 1;
-    TrackRing.fill(-1);
-    legArrows.fill(-1);
+    points_.fill(MapPoint {});
+    trackIndex_ = 1;
+    TrackRing_.fill(-1);
+    legArrows_.fill(-1);
 }
 
 void CTerrovaApp::SetActiveTool(int number)

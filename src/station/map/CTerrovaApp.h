@@ -95,37 +95,41 @@ public:
     // corner; all 0 until first measured. The left longitude is within
     // -180..180 and the right one counts on from it (past 180 where the
     // window shows the antimeridian).
-    std::array<double, 4> viewExtent {};
+    const std::array<double, 4> &viewExtent() const { return viewExtent_; }
 
     MapWidget *control() const { return control_; }
     FeatureLayer *animationLayer() const { return animationLayer_; }
     FeatureLayer *insertionLayer() const { return insertionLayer_; }
 
-    QListWidget *routeList = nullptr;
-    PointTable points;
-    bool mapReady = false;
-    int trackIndex = 1;
-    std::array<int, RING> TrackRing;
-    int photoIndex = 1;
-    std::array<int, RING> PhotoRing;
-    std::array<int, 8> legArrows;
-    int arrowTick = 0;
-    bool legValid = false;
-    int lastLegIndex = -1;
-    bool centreOnNextFix = true;
-    float aircraftHeading = 0;
-    std::array<MapPoint, 2> previousLeg {};
+    // The Route page's waypoint list, which the route fills.
+    void setRouteList(QListWidget *list) { routeList_ = list; }
+    const PointTable &points() const { return points_; }
+    bool mapReady() const { return mapReady_; }
+    // The track's and the photo marks' rings: the next write position
+    // (1..RING) and what each position holds.
+    int trackIndex() const { return trackIndex_; }
+    const std::array<int, RING> &TrackRing() const { return TrackRing_; }
+    int photoIndex() const { return photoIndex_; }
+    const std::array<int, RING> &PhotoRing() const { return PhotoRing_; }
+    // The reported leg, and its running arrows.
+    bool legValid() const { return legValid_; }
+    const std::array<int, 8> &legArrows() const { return legArrows_; }
+    int arrowTick() const { return arrowTick_; }
+    float aircraftHeading() const { return aircraftHeading_; }
+    // The next fix centres the map (set when a link opens).
+    bool centreOnNextFix() const { return centreOnNextFix_; }
+    void setCentreOnNextFix(bool centre) { centreOnNextFix_ = centre; }
 
     // Milliseconds of a monotonic clock: when each fix arrived. Tests set
     // their own.
-    std::function<qint64()> clock;
+    void setClock(std::function<qint64()> clock) { clock_ = std::move(clock); }
 
     // A longitude and latitude that can be a place on the earth.
     static bool isPosition(double longitude, double latitude);
 
     // How failures reach the operator: the main window shows a box; without
     // one they go to stderr. Arguments: text, caption.
-    std::function<void(const QString &, const QString &)> report;
+    void setReporter(std::function<void(const QString &, const QString &)> report) { report_ = std::move(report); }
 
 private:
     void fail(const QString &text, const QString &caption);
@@ -134,6 +138,23 @@ private:
     void addToRing(std::array<int, RING> &ring, int &position, int id);
 
     QPointer<MapWidget> control_;
+    std::array<double, 4> viewExtent_ {};
+    QListWidget *routeList_ = nullptr;
+    PointTable points_;
+    bool mapReady_ = false;
+    int trackIndex_ = 1;
+    std::array<int, RING> TrackRing_;
+    int photoIndex_ = 1;
+    std::array<int, RING> PhotoRing_;
+    std::array<int, 8> legArrows_;
+    int arrowTick_ = 0;
+    bool legValid_ = false;
+    int lastLegIndex_ = -1;
+    bool centreOnNextFix_ = true;
+    float aircraftHeading_ = 0;
+    std::array<MapPoint, 2> previousLeg_ {};
+    std::function<qint64()> clock_;
+    std::function<void(const QString &, const QString &)> report_;
     qint64 lastFixAt_ = 0; // clock() at the last aircraft fix drawn
     FeatureLayer *animationLayer_ = nullptr;
     FeatureLayer *insertionLayer_ = nullptr;

@@ -41,14 +41,14 @@ bool CTerrovaApp::isPosition(double longitude, double latitude)
 
 void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double longitude)
 {
-    if (index < 0 || index >= static_cast<int>(points.size()))
+    if (index < 0 || index >= static_cast<int>(points_.size()))
         return; // waypoints (and anything outside the table) are the route's
     // A damaged frame can pass its checksum: what is not a place on the
     // earth is not drawn, and leaves the slot as it was.
     if (!isPosition(longitude, latitude))
         return;
     int symbol = -1, leg = -1;
-    MapPoint &slot = points[static_cast<std::size_t>(index)];
+    MapPoint &slot = points_[static_cast<std::size_t>(index)];
     switch (index) {
     case SLOT_RETURN:
         RemoveFeature(slot.symbolId);
@@ -59,8 +59,8 @@ void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double lo
         symbol = AddSymbol(SYMBOL_PARACHUTE, MAGENTA, 0, -1, -1000, longitude, latitude);
         break;
     case SLOT_AIRCRAFT: {
-        const qint64 now = clock();
-        const int rotation = static_cast<int>(aircraftHeading);
+        const qint64 now = clock_();
+        const int rotation = static_cast<int>(aircraftHeading_);
         const bool drawn = slot.symbolId > 0;
         const bool moved = !drawn || longitude != slot.longitude || latitude != slot.latitude;
         if (drawn && !moved && animationLayer_ && animationLayer_->find(slot.symbolId) &&
@@ -77,11 +77,11 @@ void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double lo
             RemoveFeature(slot.symbolId);
             symbol = AddSymbol(SYMBOL_AIRCRAFT, GREEN, rotation, -1, -1000, longitude, latitude);
             if (moved) // turning on the spot adds no point to the track
-                addToRing(TrackRing, trackIndex, leg);
+                addToRing(TrackRing_, trackIndex_, leg);
         }
         lastFixAt_ = now;
-        if (centreOnNextFix) {
-            centreOnNextFix = false;
+        if (centreOnNextFix_) {
+            centreOnNextFix_ = false;
             CentreMap(longitude, latitude);
         }
         break;
@@ -103,11 +103,11 @@ void CTerrovaApp::UpdateAircraft(double heading, int altitude, double latitude, 
     // Not a position: not drawn, not followed, not a point of the track.
     if (!isPosition(longitude, latitude))
         return;
-    aircraftHeading = static_cast<float>(std::isfinite(heading) ? heading : 0.0);
+    aircraftHeading_ = static_cast<float>(std::isfinite(heading) ? heading : 0.0);
     PlacePoint(SLOT_AIRCRAFT, altitude, latitude, longitude);
     // Follow: the extent's right edge counts on from its left one, past 180
     // when the window shows the antimeridian.
-    const double left = viewExtent[0], top = viewExtent[1], right = viewExtent[2], bottom = viewExtent[3];
+    const double left = viewExtent_[0], top = viewExtent_[1], right = viewExtent_[2], bottom = viewExtent_[3];
     const double east = left + std::fmod(std::fmod(longitude - left, 360.0) + 360.0, 360.0);
     if (east > right || latitude > top || latitude < bottom)
         CentreMap(longitude, latitude);
@@ -118,35 +118,35 @@ void CTerrovaApp::SetCurrentLeg(double startLongitude, double startLatitude, dou
 {
     if (!isPosition(startLongitude, startLatitude) || !isPosition(endLongitude, endLatitude))
         return; // arrows along a leg to nowhere would cross the map
-    points[SLOT_LEG_START] = MapPoint {SLOT_LEG_START, startLongitude, startLatitude, 0, -1, -1};
-    points[SLOT_LEG_END] = MapPoint {SLOT_LEG_END, endLongitude, endLatitude, endAltitude, -1, -1};
-    legValid = true;
-    if (startLongitude != previousLeg[0].longitude || startLatitude != previousLeg[0].latitude ||
-        endLongitude != previousLeg[1].longitude || endLatitude != previousLeg[1].latitude)
-        arrowTick = 0;
-    previousLeg = {points[SLOT_LEG_START], points[SLOT_LEG_END]};
+    points_[SLOT_LEG_START] = MapPoint {SLOT_LEG_START, startLongitude, startLatitude, 0, -1, -1};
+    points_[SLOT_LEG_END] = MapPoint {SLOT_LEG_END, endLongitude, endLatitude, endAltitude, -1, -1};
+    legValid_ = true;
+    if (startLongitude != previousLeg_[0].longitude || startLatitude != previousLeg_[0].latitude ||
+        endLongitude != previousLeg_[1].longitude || endLatitude != previousLeg_[1].latitude)
+        arrowTick_ = 0;
+    previousLeg_ = {points_[SLOT_LEG_START], points_[SLOT_LEG_END]};
 }
 
 void CTerrovaApp::AnimateLegArrows()
 {
-    const MapPoint &start = points[SLOT_LEG_START], &end = points[SLOT_LEG_END];
+    const MapPoint &start = points_[SLOT_LEG_START], &end = points_[SLOT_LEG_END];
     if (end.index == -1)
         return;
-    const int c = arrowTick / 5;
-    if (arrowTick % 5 == 0) {
+    const int c = arrowTick_ / 5;
+    if (arrowTick_ % 5 == 0) {
         const double dx = end.longitude - start.longitude, dy = end.latitude - start.latitude;
         if (c == 0)
-            for (int &arrow : legArrows)
+            for (int &arrow : legArrows_)
                 RemoveFeature(arrow);
         const int t = c + 1; // t eighths along the leg
         const int rotation = static_cast<int>(45 - std::atan2(dy, dx) / 3.141592653 * 180);
-        legArrows[static_cast<std::size_t>(c)] =
+        legArrows_[static_cast<std::size_t>(c)] =
             AddSymbol(SYMBOL_ARROW, ARROW_RED, rotation, -1, -1000, start.longitude + t * (dx * 0.0625) * 2,
                       start.latitude + t * (dy * 0.0625) * 2);
     }
-    if (++arrowTick > 39 || end.index != lastLegIndex) {
-        arrowTick = 0;
-        lastLegIndex = end.index;
+    if (++arrowTick_ > 39 || end.index != lastLegIndex_) {
+        arrowTick_ = 0;
+        lastLegIndex_ = end.index;
     }
 }
 
@@ -155,7 +155,7 @@ void CTerrovaApp::ClearLegArrows()
     if (!animationLayer_)
         return;
     animationLayer_->beginBatch();
-    for (int &arrow : legArrows)
+    for (int &arrow : legArrows_)
         RemoveFeature(arrow);
     animationLayer_->endBatch();
     control_->refreshOverlays();
@@ -165,15 +165,15 @@ void CTerrovaApp::AddPhotoMark(double longitude, double latitude)
 {
     if (!isPosition(longitude, latitude))
         return;
-    addToRing(PhotoRing, photoIndex, AddSymbol(SYMBOL_PHOTO, PHOTO, 0, -1, -1000, longitude, latitude));
+    addToRing(PhotoRing_, photoIndex_, AddSymbol(SYMBOL_PHOTO, PHOTO, 0, -1, -1000, longitude, latitude));
 }
 
 bool CTerrovaApp::returnPoint(double &longitude, double &latitude) const
 {
-    if (points[0].index == -1)
+    if (points_[0].index == -1)
         return false;
-    longitude = points[0].longitude;
-    latitude = points[0].latitude;
+    longitude = points_[0].longitude;
+    latitude = points_[0].latitude;
     return true;
 }
 
@@ -182,11 +182,11 @@ void CTerrovaApp::ClearTrack()
     if (!animationLayer_)
         return;
     animationLayer_->beginBatch();
-    trackIndex = 1;
-    for (int &id : TrackRing)
+    trackIndex_ = 1;
+    for (int &id : TrackRing_)
         RemoveFeature(id);
-    photoIndex = 1;
-    for (int &id : PhotoRing)
+    photoIndex_ = 1;
+    for (int &id : PhotoRing_)
         RemoveFeature(id);
     animationLayer_->endBatch();
     control_->refreshOverlays();
@@ -209,5 +209,5 @@ void CTerrovaApp::measureViewExtent()
     const QPointF bottomRight = ScreenToMap(QPointF(control_->width(), control_->height()));
     const QTransform toMap = control_->view().transform().inverted();
     const double span = toMap.map(QPointF(control_->width(), 0)).x() - toMap.map(QPointF(0, 0)).x();
-    viewExtent = {topLeft.x(), topLeft.y(), topLeft.x() + span, bottomRight.y()};
+    viewExtent_ = {topLeft.x(), topLeft.y(), topLeft.x() + span, bottomRight.y()};
 }

@@ -6,7 +6,7 @@
 
 void FlightLog::record(const char *tag, int length, const wire::FrameBody &body)
 {
-    std::FILE *file = link_.log_file;
+    std::FILE *file = link_.flightLog();
     if (!file)
         return;
     // At most 255 values of at most ",255" each, and the tag.
@@ -21,12 +21,9 @@ void FlightLog::record(const char *tag, int length, const wire::FrameBody &body)
 
 bool FlightLog::OpenFlightLog(DataLink &link, const QString &path)
 {
-    if (link.log_file) {
-        std::fclose(link.log_file);
-        link.log_file = nullptr;
-    }
-    link.log_file = std::fopen(QFile::encodeName(path).constData(), "wb+");
-    return link.log_file != nullptr;
+    link.closeFlightLog();
+    link.attachFlightLog(std::fopen(QFile::encodeName(path).constData(), "wb+"));
+    return link.flightLog() != nullptr;
 }
 
 QString FlightLog::proposedName(const QDateTime &when)

@@ -84,7 +84,7 @@ void TelemetryDecoder::onFrame(FrameBody &body)
 {
     state_.frame_seen = true;
     const std::uint8_t type = body.type();
-    if (recorder_ && type >= frame::NAVIGATION && type <= frame::PHOTO && link_.replayStopped) {
+    if (recorder_ && type >= frame::NAVIGATION && type <= frame::PHOTO && link_.replayStopped()) {
         static const char *const TAGS[4] = {"#DATA1", "#DATA2", "#DATA3", "#DATA4"};
         recorder_->record(TAGS[type - frame::NAVIGATION], body.length(), body);
     }

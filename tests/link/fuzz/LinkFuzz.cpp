@@ -31,7 +31,7 @@ struct Downlink {
 
     Downlink()
     {
-        link.consumer_window = &window;
+        link.setConsumerWindow(&window);
         window.setHandler(platform::MSG_DOWNLINK_FRAME, [this](platform::WParam, platform::LParam l) {
             decoder.onFrame(*reinterpret_cast<wire::FrameBody *>(l));
             return platform::LResult(0);
@@ -60,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         at += count;
     }
     // The state machine stays inside its buffer whatever came.
-    if (downlink->link.rx.rx_write > wire::FrameReceiver::WRAP_AT)
+    if (downlink->link.receiver().rx_write > wire::FrameReceiver::WRAP_AT)
         std::abort();
     while (!downlink->queue.empty())
         downlink->queue.retry(0);
