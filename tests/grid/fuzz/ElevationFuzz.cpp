@@ -4,7 +4,7 @@
 // Every cell of a grid that opens is read, as a draw would read it.
 //
 // scripts/fuzz.sh builds it with libFuzzer; the tests replay its corpus.
-#include "ElevationHandler.h"
+#include "ElevationGrid.h"
 #include "FuzzFiles.h"
 
 #include <cstdio>
