@@ -28,7 +28,7 @@ public:
     // Built-in tools.
     enum Tool {
         TOOL_ARROW = 1000, TOOL_PAN = 1001, TOOL_CENTRE = 1002, TOOL_ZOOM_IN = 1003, TOOL_ZOOM_OUT = 1004,
-        TOOL_TEXT = 1006, TOOL_1009 = 1009, TOOL_RULER = 1012,
+        TOOL_TEXT = 1006, TOOL_CLEAR_PHOTO_POINTS = 1009, TOOL_RULER = 1012,
     };
     // Kinds of custom tools: a click, a drag from point to point, a
     // rectangle, a polyline reported once per click.

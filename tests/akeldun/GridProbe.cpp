@@ -1,7 +1,7 @@
 // Opens a grid through the map component as the station does, from
 // wherever this program is put: prints the folder it takes the grid engine
 // from and the grid's bounds (west south east north).
-#include "GridLayer.h"
+#include "terrova/GridLayer.h"
 
 #include <QCoreApplication>
 

@@ -2,8 +2,8 @@
 #include "Files.h"
 #include "Tools.h"
 #include "GridRecords.h"
-#include "MapWidget.h"
-#include "RasterLayer.h"
+#include "terrova/MapWidget.h"
+#include "terrova/RasterLayer.h"
 
 #include <QFile>
 #include <QImage>

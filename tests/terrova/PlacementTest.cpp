@@ -2,8 +2,8 @@
 // headers and GeoTIFF tags, in longitude and latitude, and the damaged,
 // projected and hostile ones refused by name.
 #include "Files.h"
-#include "GeoTiff.h"
-#include "Placement.h"
+#include "terrova/GeoTiff.h"
+#include "terrova/Placement.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -3,7 +3,7 @@
 // puts its corners where gdalinfo says they are, and files that cannot be
 // drawn or placed are refused by name with the old map kept.
 #include "Files.h"
-#include "MapWidget.h"
+#include "terrova/MapWidget.h"
 #include "Tools.h"
 
 #include <QDir>

@@ -1,12 +1,12 @@
 // The map component's pure parts: the view, geodesic distances, overlay
 // features and geosets.
-#include "FeatureLayer.h"
-#include "Geodesy.h"
-#include "Geoset.h"
+#include "terrova/FeatureLayer.h"
+#include "terrova/Geodesy.h"
+#include "terrova/Geoset.h"
 #include "Files.h"
-#include "MapFile.h"
-#include "MapView.h"
-#include "VectorData.h"
+#include "terrova/MapFile.h"
+#include "terrova/MapView.h"
+#include "terrova/VectorData.h"
 
 #include <QDir>
 #include <QFile>
