@@ -89,6 +89,11 @@ public:
     // The control last pressed, or the tool last chosen.
     int lastControl() const { return lastControl_; }
     void OnToolsPage(int controlId);
+    // The pages' own commands, each in a file of its own.
+    platform::LResult OnParameterPage(int pageId, int controlId);
+    platform::LResult OnRoutePage(int controlId);
+    void OnReplay();
+    void OnReplayPause();
     void OnSetClickPoint();
     // A map tool finished, with its two points in map coordinates.
     void OnMapToolEvent(int tool, double x1, double y1, double x2, double y2);

@@ -78,10 +78,9 @@ platform::LResult CMapDlg::OnCommand(int controlId, int pageId)
         return 0;
     case PAGE_PARAM1:
     case PAGE_PARAM2:
-        // The configuration rows of these pages all talk to the aircraft.
-        return checkPortOpen() ? 0 : -1;
+        return OnParameterPage(pageId, controlId);
     case PAGE_ROUTE:
-        return map_->CheckMapReady() ? 0 : -1;
+        return OnRoutePage(controlId);
     default:
         return 0; // not a page of the station
     }
@@ -145,15 +144,11 @@ platform::LResult CMapDlg::onControlPage(int controlId)
     case ControlPage::Disconnect:
         disconnectLink();
         return 0;
-    case ControlPage::Replay: // needs the map; the station has no replay player yet
-        if (dataLink_->replayStopped())
-            map_->CheckMapReady();
+    case ControlPage::Replay:
+        OnReplay();
         return 0;
     case ControlPage::Pause:
-        if (CButtonDx *pause = tools_ ? tools_->button(PAGE_CONTROL, ControlPage::Pause) : nullptr) {
-            pause->SetLit(!pause->lit);
-            replayPaused_ = pause->lit;
-        }
+        OnReplayPause();
         return 0;
     case ControlPage::ShowError:
         if (CButtonDx *show = tools_ ? tools_->button(PAGE_CONTROL, ControlPage::ShowError) : nullptr)
