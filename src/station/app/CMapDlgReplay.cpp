@@ -4,6 +4,7 @@
 #include "dxui/CButtonDx.h"
 #include "dxui/CDlgTools.h"
 #include "map/CTerrovaApp.h"
+#include "terrova/MapWidget.h"
 
 void CMapDlg::OnReplay()
 {

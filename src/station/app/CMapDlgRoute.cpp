@@ -3,6 +3,7 @@
 #include "CMapDlg.h"
 
 #include "map/CTerrovaApp.h"
+#include "terrova/MapWidget.h"
 
 platform::LResult CMapDlg::OnRoutePage(int controlId)
 {
