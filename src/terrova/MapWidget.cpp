@@ -607,7 +607,7 @@ void MapWidget::mouseDoubleClickEvent(QMouseEvent *e)
 {
     // A double click ends a polyline.
     if (currentKind() == KIND_POLYLINE)
-        polylineCount_ = 0;
+        polyline_.clear();
     QWidget::mouseDoubleClickEvent(e);
 }
 
@@ -643,7 +643,8 @@ void MapWidget::finishTool(QPointF from, QPointF to)
         break;
     }
     if (currentKind() == KIND_POLYLINE) {
-        emit polylinePoint(activeTool_, b.x(), b.y(), ++polylineCount_);
+        polyline_.append(b);
+        emit polylineChanged(activeTool_, polyline_);
         return;
     }
     const QPointF start = (currentKind() == KIND_POINT || activeTool_ == TOOL_TEXT) ? b : a;

@@ -52,7 +52,11 @@ public:
     // unless replaced.
     std::function<QString()> askText;
 
-    void setActiveTool(int tool) { activeTool_ = tool; }
+    void setActiveTool(int tool)
+    {
+        activeTool_ = tool;
+        polyline_.clear();
+    }
     int activeTool() const { return activeTool_; }
     void defineTool(int number, int kind) { customTools_[number] = kind; }
 
@@ -80,7 +84,9 @@ signals:
     void mouseMoved(double longitude, double latitude);
     void mouseReleased(Qt::MouseButton button, double longitude, double latitude);
     void toolUsed(int tool, double x1, double y1, double x2, double y2, double distance);
-    void polylinePoint(int tool, double longitude, double latitude, int count);
+    // A polyline tool's points so far (longitude, latitude), reported at
+    // each click; a double click or another tool starts a new polyline.
+    void polylineChanged(int tool, const QList<QPointF> &points);
     void viewChanged();
 
 protected:
@@ -129,7 +135,7 @@ private:
     std::map<int, int> customTools_;
     bool dragging_ = false;
     QPointF pressAt_, lastAt_;
-    int polylineCount_ = 0;
+    QList<QPointF> polyline_;
     QImage base_;     // the geography of the present view
     QImage backdrop_; // the geography with the names that are clear to show
     struct PlacedName {

@@ -75,10 +75,11 @@ TEST_F(MapCommands, MaskAndOtherToolsFillTheRouteFields)
     EXPECT_EQ(tools->controlText(PAGE_ROUTE, 1081), "15000");
     ASSERT_EQ(dlg->map()->animationLayer()->count(), before + 1);
     EXPECT_EQ(dlg->map()->animationLayer()->snapshot().back().symbol, 68);
-    // A rectangle tool fills the fields and draws nothing of its own here.
+    // A rectangle tool fills the fields too, then plans its survey with
+    // them: lines a metre apart fill the route to its 98 waypoints, no more.
     dlg->OnMapToolEvent(992, 109.5, 24.5, 110.5, 25.5);
     EXPECT_EQ(tools->controlText(PAGE_ROUTE, 1075), "24.500000");
-    EXPECT_EQ(dlg->map()->animationLayer()->count(), before + 1);
+    EXPECT_EQ(dlg->map()->waypointCount(), 98);
 }
 
 TEST_F(MapCommands, ClickPointWithThePortClosedIsDrawnButNotSent)

@@ -184,13 +184,19 @@ TEST_F(Map, CustomToolsReportMapCoordinates)
     EXPECT_GT(used[1][5].toDouble(), 250000.0); // three degrees of longitude at 25 N
     EXPECT_LT(used[1][5].toDouble(), 350000.0);
 
-    QSignalSpy points(&map, &MapWidget::polylinePoint);
+    QSignalSpy points(&map, &MapWidget::polylineChanged);
     map.defineTool(997, MapWidget::KIND_POLYLINE);
     map.setActiveTool(997);
     for (int x : {100, 200, 300})
         QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(x, 100));
     ASSERT_EQ(points.count(), 3);
-    EXPECT_EQ(points[2][3].toInt(), 3);
+    const auto line = points[2][1].value<QList<QPointF>>();
+    ASSERT_EQ(line.size(), 3); // every point so far, the last one last
+    EXPECT_EQ(line.last(), map.screenToMap(QPoint(300, 100)));
+    // A double click ends it; the next click starts another.
+    QTest::mouseDClick(&map, Qt::LeftButton, {}, QPoint(300, 100));
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(400, 100));
+    EXPECT_EQ(points.last()[1].value<QList<QPointF>>().size(), 1);
 
     // A right-button release goes back to panning.
     QTest::mouseClick(&map, Qt::RightButton, {}, QPoint(50, 50));

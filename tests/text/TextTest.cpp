@@ -41,7 +41,7 @@ TEST(Languages, BothTablesLoad)
     EXPECT_EQ(table.text(96), "ELE AND AIL MIX(ALI&RUD NAV)");
     EXPECT_EQ(table.text(TEXT_LINK_LOST), "LINK LOST");
     EXPECT_EQ(table.text(TEXT_HIDE), "Hide");
-    EXPECT_TRUE(table.text(TEXT_HIDE + 1).isEmpty());
+    EXPECT_TRUE(table.text(TEXT_NOT_A_POSITION + 1).isEmpty());
     // Captions by window: main window, then the five pages.
     EXPECT_EQ(english.seen.at({0, 1008}), "Language");
     EXPECT_EQ(english.seen.at({0, 1}), QString::fromUtf8("确定"));

@@ -91,6 +91,9 @@ CMapDlg::CMapDlg(QWidget *parent)
     chooseGeoset = fileDialog(QFileDialog::AcceptOpen, QStringLiteral("Orvalis Files (*.gst)"), QStringLiteral("gst"));
     chooseLogFile = fileDialog(QFileDialog::AcceptSave, QStringLiteral("Log File (*.log)"), QStringLiteral("log"),
                                [] { return FlightLog::proposedName(QDateTime::currentDateTime()); });
+    const QString routeFiles = QStringLiteral("WayPoint Text File (*.wpt)");
+    chooseRouteToOpen = fileDialog(QFileDialog::AcceptOpen, routeFiles, QStringLiteral("wpt"));
+    chooseRouteToSave = fileDialog(QFileDialog::AcceptSave, routeFiles, QStringLiteral("wpt"));
     confirmClose = [this] {
         const LanguageTable &text = LanguageTable::instance();
         return QMessageBox::question(this, text.text(82), text.text(TEXT_CLOSE_CONNECTED),
@@ -198,6 +201,11 @@ void CMapDlg::initObjects()
     decoder_ = std::make_unique<TelemetryDecoder>(telemetry_, queue_, status_, *dataLink_);
     flightLog_ = std::make_unique<FlightLog>(*dataLink_);
     decoder_->setRecorder(flightLog_.get());
+    route_ = std::make_unique<RouteTransfer>(queue_, *dataLink_);
+    route_->showMessage = [this](const QString &caption, const QString &text) {
+        CDlgShow::ShowMessageBox(this, text, caption);
+    };
+    decoder_->setRoute(route_.get());
     messages_->setHandler(platform::MSG_DOWNLINK_FRAME, [this](platform::WParam, platform::LParam l) {
         linkMonitor_.frameArrived(LinkMonitor::Clock::now());
         if (decoder_)
@@ -249,6 +257,8 @@ void CMapDlg::createToolPanel()
     controls_.setPanel(tools_);
     if (decoder_)
         decoder_->setControls(&controls_);
+    if (route_)
+        route_->setControls(&controls_);
 }
 
 void CMapDlg::createInstruments()
@@ -292,8 +302,11 @@ void CMapDlg::createMapArea()
     connect(mapArea_, &MapWidget::viewChanged, this, [this] { map_->measureViewExtent(); });
     connect(mapArea_, &MapWidget::toolUsed, this,
             [this](int tool, double x1, double y1, double x2, double y2, double) { OnMapToolEvent(tool, x1, y1, x2, y2); });
+    connect(mapArea_, &MapWidget::polylineChanged, this, &CMapDlg::OnMapPolylineEvent);
     if (decoder_)
         decoder_->setMap(map_.get());
+    if (route_)
+        route_->setRoute(map_.get());
 }
 
 void CMapDlg::release()
@@ -308,6 +321,11 @@ void CMapDlg::release()
     if (decoder_) {
         decoder_->setControls(nullptr);
         decoder_->setMap(nullptr);
+        decoder_->setRoute(nullptr);
+    }
+    if (route_) {
+        route_->setRoute(nullptr);
+        route_->setControls(nullptr);
         decoder_->setRecorder(nullptr);
     }
     map_.reset(); // the map object first, with its window
@@ -320,6 +338,7 @@ void CMapDlg::release()
         dx_.reset();
     }
     decoder_.reset();
+    route_.reset();
     flightLog_.reset();
     dataLink_.reset();
     if (tickTimerId_) {

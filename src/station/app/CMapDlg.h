@@ -12,6 +12,7 @@
 #include "instruments/StatusPanel.h"
 #include "telemetry/StatusMessage.h"
 #include "record/FlightLog.h"
+#include "route/RouteTransfer.h"
 #include "telemetry/LinkMonitor.h"
 #include "settings/Settings.h"
 #include "telemetry/TelemetryDecoder.h"
@@ -97,6 +98,9 @@ public:
     void OnSetClickPoint();
     // A map tool finished, with its two points in map coordinates.
     void OnMapToolEvent(int tool, double x1, double y1, double x2, double y2);
+    // The polyline tool's report, with every point so far.
+    void OnMapPolylineEvent(int tool, const QList<QPointF> &points);
+    RouteTransfer *routeTransfer() const { return route_.get(); }
     // A message box with a stop icon that does not hold up the station.
     void showStop(const QString &text, const QString &caption);
 
@@ -111,6 +115,8 @@ public:
     // The file dialogs: a chosen path, or empty when the operator cancels.
     std::function<QString()> chooseGeoset;
     std::function<QString()> chooseLogFile;
+    std::function<QString()> chooseRouteToOpen;
+    std::function<QString()> chooseRouteToSave;
     // Asked before the station closes with the aircraft still connected:
     // true to close all the same.
     std::function<bool()> confirmClose;
@@ -124,6 +130,13 @@ protected:
     void contextMenuEvent(QContextMenuEvent *e) override;
 
 private:
+    // Runs a file dialog and puts the working directory back as it was, so
+    // that Setting.ini stays where the program is. Empty when cancelled or
+    // when the directory cannot be restored.
+    static QString chooseFile(const std::function<QString()> &dialog);
+    // The Route page's map tools: the selected waypoint moved, the return and
+    // parachute points sent, a survey planned.
+    void onRouteTool(int tool, double x1, double y1, double x2, double y2);
     void initObjects();
     void release();
     void layoutLeftColumn();
@@ -161,6 +174,7 @@ private:
     CommandQueue queue_;
     std::unique_ptr<TelemetryDecoder> decoder_;
     std::unique_ptr<FlightLog> flightLog_;
+    std::unique_ptr<RouteTransfer> route_;
     CDlgTools *tools_ = nullptr;
     PortList *ports_ = nullptr;
     StationControls controls_ {*this};

@@ -49,10 +49,9 @@ constexpr CommandRow COMMAND_ROWS[] = {
     {ControlPage::RcSource, RC_SOURCE, ASK, true},
 };
 
-// Runs a file dialog and puts the working directory back as it was, so
-// that Setting.ini stays where the program is. Empty when cancelled or
-// when the directory cannot be restored.
-QString chooseFile(const std::function<QString()> &dialog)
+} // namespace
+
+QString CMapDlg::chooseFile(const std::function<QString()> &dialog)
 {
     const QString remembered = QDir::currentPath();
     const QString chosen = dialog ? dialog() : QString();
@@ -60,8 +59,6 @@ QString chooseFile(const std::function<QString()> &dialog)
         return {};
     return chosen;
 }
-
-} // namespace
 
 platform::LResult CMapDlg::OnCommand(int controlId, int pageId)
 {

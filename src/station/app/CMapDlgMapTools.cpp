@@ -80,7 +80,8 @@ void CMapDlg::OnMapToolEvent(int tool, double x1, double y1, double x2, double y
     case MapTool::MoveWaypoint:
     case MapTool::ParachutePoint:
     case MapTool::ReturnPoint:
-        return; // the route's own tools prepare for themselves
+        onRouteTool(tool, x1, y1, x2, y2); // the route's own tools prepare for themselves
+        return;
     case MapTool::Ruler:
         status_.set(formatText(LanguageTable::instance().text(12), d));
         status_.status_refresh_pending = true;
@@ -98,4 +99,6 @@ void CMapDlg::OnMapToolEvent(int tool, double x1, double y1, double x2, double y
     }
     if (tool == MapTool::Mask) // a mask mark; its id is not kept
         map_->AddSymbol(SYMBOL_MASK, 0x00FF00, 0, -1, -1000, x1, y1);
+    else if (tool == MapTool::SurveyVertical || tool == MapTool::SurveyHorizontal)
+        onRouteTool(tool, x1, y1, x2, y2);
 }

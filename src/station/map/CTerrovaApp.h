@@ -4,6 +4,9 @@
 // has placed (return point, waypoints, parachute point, aircraft, the
 // reported leg and the click-point target).
 
+#include "route/RouteFile.h"
+#include "route/RouteTransfer.h"
+#include "route/SurveyPlan.h"
 #include "telemetry/TelemetryReceivers.h"
 
 #include <QPointF>
@@ -41,7 +44,7 @@ enum PointSlot : int {
 
 using PointTable = std::array<MapPoint, POINT_SLOTS>;
 
-class CTerrovaApp : public MapSink {
+class CTerrovaApp : public MapSink, public RouteStore {
 public:
     static constexpr int RING = 511;
     static constexpr const char *DEFAULT_GEOSET = "Asia Map/ASIA.gst";
@@ -75,8 +78,33 @@ public:
     QPointF ScreenToMap(QPointF pixel) const;
     double MapDistance(double x1, double y1, double x2, double y2) const;
 
-    // The aircraft, its track, the reported leg and the photo marks.
-    void PlacePoint(int index, int altitude, double latitude, double longitude);
+    // Puts a slot on the map: the return point (0), a waypoint (any other
+    // index below 99: appended to the route, which numbers it itself), the
+    // parachute point (99), the aircraft (100), the reported leg (101, 102),
+    // the click point (103).
+    void PlacePoint(int index, int altitude, double latitude, double longitude) override;
+
+    // The route: its waypoints are slots 1..98 and the rows of the Route
+    // page's list, kept in step.
+    int waypointCount() const override;
+    // Moves slot `index` (0 the return point, 1..98 a waypoint, 99 the
+    // parachute point) with its legs.
+    void MoveWaypoint(int index, int altitude, double longitude, double latitude);
+    // Removes the waypoint of list row `row`; the later ones move up a number.
+    void DeleteWaypoint(int row);
+    void ClearRouteList();
+    // Appends the file's points; false (and told) when it cannot be read.
+    // `skipped` says how many of its lines were not route points.
+    bool LoadRouteFile(const QString &path, int *skipped = nullptr);
+    bool SaveRouteFile(const QString &path);
+    WaypointBytes EncodeWaypointSlot(int k) override;
+    // Plans a survey of the rectangle (x1, y1)-(x2, y2) and appends it to
+    // the route.
+    SurveyPlan::Outcome PlanSurvey(int spacing, int buffer, bool vertical, double x1, double y1, double x2, double y2,
+                                   int altitude);
+    // The polyline tool's report: its last point becomes the next waypoint.
+    // Returns the polyline's length in metres (0 when refused).
+    double OnMapPolylineEvent(int tool, const QList<QPointF> &points, int altitude);
     void UpdateAircraft(double heading, int altitude, double latitude, double longitude) override;
     void SetCurrentLeg(double startLongitude, double startLatitude, double endLongitude, double endLatitude,
                        int endAltitude) override;
@@ -101,10 +129,11 @@ public:
     FeatureLayer *animationLayer() const { return animationLayer_; }
     FeatureLayer *insertionLayer() const { return insertionLayer_; }
 
-    // The Route page's waypoint list, which the route fills.
-    void setRouteList(QListWidget *list) { routeList_ = list; }
+    // The Route page's waypoint list, which the route fills; it keeps its
+    // rows sorted as text, which their two-digit numbers make the route's order.
+    void setRouteList(QListWidget *list);
     const PointTable &points() const { return points_; }
-    bool mapReady() const { return mapReady_; }
+    bool mapReady() const override { return mapReady_; }
     // The track's and the photo marks' rings: the next write position
     // (1..RING) and what each position holds.
     int trackIndex() const { return trackIndex_; }
@@ -133,6 +162,10 @@ public:
 
 private:
     void fail(const QString &text, const QString &caption);
+    // A stop box with a text of the table, captioned ERROR.
+    void stop(int textNumber);
+    void placeWaypoint(int altitude, double latitude, double longitude);
+    static QString routeRow(int n, double latitude, double longitude, int altitude);
     // Writes `id` at the ring's write position, advances it (512 wraps to 1)
     // and removes what the new position holds: 510 stay on the map.
     void addToRing(std::array<int, RING> &ring, int &position, int id);

@@ -41,12 +41,14 @@ bool CTerrovaApp::isPosition(double longitude, double latitude)
 
 void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double longitude)
 {
-    if (index < 0 || index >= static_cast<int>(points_.size()))
-        return; // waypoints (and anything outside the table) are the route's
     // A damaged frame can pass its checksum: what is not a place on the
     // earth is not drawn, and leaves the slot as it was.
-    if (!isPosition(longitude, latitude))
+    if (index >= POINT_SLOTS || !isPosition(longitude, latitude))
         return;
+    if (index != SLOT_RETURN && index < SLOT_PARACHUTE) {
+        placeWaypoint(altitude, latitude, longitude); // numbered by the route itself
+        return;
+    }
     int symbol = -1, leg = -1;
     MapPoint &slot = points_[static_cast<std::size_t>(index)];
     switch (index) {
@@ -91,9 +93,7 @@ void CTerrovaApp::PlacePoint(int index, int altitude, double latitude, double lo
         symbol = AddSymbol(SYMBOL_CLICK_POINT, MAGENTA, 0, SLOT_CLICK_POINT, altitude, longitude, latitude);
         break;
     default:
-        if (index < SLOT_PARACHUTE)
-            return; // a waypoint: the route places those
-        break;      // the reported leg's ends: no feature
+        break; // the reported leg's ends: no feature
     }
     slot = MapPoint {index, longitude, latitude, altitude, symbol, leg};
 }

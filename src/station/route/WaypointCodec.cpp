@@ -1,5 +1,7 @@
 #include "WaypointCodec.h"
 
+#include "wire/FieldCodec.h"
+
 #include <cmath>
 
 namespace {
@@ -44,3 +46,8 @@ WaypointBytes EncodeWaypoint(int index, double longitude, double latitude, int a
     out[10] = static_cast<std::uint8_t>(code);
     return out;
 }
+
+// The same codes as the link's coord32 and ext16 fields.
+double DecodeCoordinate(const std::uint8_t *bytes) { return wire::getCoord32(bytes); }
+
+int DecodeAltitude(const std::uint8_t *bytes) { return static_cast<int>(std::trunc(wire::getExt16(bytes))); }

@@ -20,7 +20,7 @@ struct Extent {
 constexpr Extent EXTENTS[] = {
     {frame::NAVIGATION, 26},    {frame::STATUS, 41},       {frame::ATTITUDE, 15},       {frame::PHOTO, 9},
     {frame::ACKNOWLEDGE, 2},    {frame::GYRO_TEST, 5},     {frame::FLIGHT_PARAMS, 11},  {frame::CONTROL_PARAMS, 23},
-    {frame::SERVO_REVERSE, 2}, {frame::MIXING, 2},
+    {frame::SERVO_REVERSE, 2}, {frame::MIXING, 2},        {frame::ROUTE_SIZE, 2},     {frame::ROUTE_POINT, 12},
 };
 
 // The Control page's switch buttons: the bit that sets them and their two
@@ -102,6 +102,8 @@ void TelemetryDecoder::onFrame(FrameBody &body)
     case frame::CONTROL_PARAMS: controlParameters(body); break;
     case frame::SERVO_REVERSE: servoReverse(body); break;
     case frame::MIXING: mixing(body); break;
+    case frame::ROUTE_SIZE: routeSize(body); break;
+    case frame::ROUTE_POINT: routePoint(body); break;
     default: break;
     }
 }
@@ -239,6 +241,25 @@ void TelemetryDecoder::photo(const FrameBody &b)
 void TelemetryDecoder::acknowledgement(const FrameBody &b)
 {
     markAcknowledgements(b[2], controls_);
+    if (!route_)
+        return;
+    if (b[2] == command::ROUTE_UPLOAD)
+        route_->onUploadAccepted();
+    else if (b[2] == command::ROUTE_POINT && b.length() >= 6) // the point's index follows the code
+        route_->onPointStored(b[3]);
+}
+
+void TelemetryDecoder::routeSize(const FrameBody &b)
+{
+    if (route_)
+        route_->onRouteSize(b[2]);
+}
+
+void TelemetryDecoder::routePoint(const FrameBody &b)
+{
+    if (route_)
+        route_->onRoutePoint(b[2], getCoord32(b.bytes + 3), getCoord32(b.bytes + 7),
+                             static_cast<int>(std::trunc(getExt16(b.bytes + 11))));
 }
 
 void TelemetryDecoder::gyroTest(const FrameBody &b)

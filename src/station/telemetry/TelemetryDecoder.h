@@ -23,6 +23,7 @@ public:
     void setControls(ControlSurface *controls) { controls_ = controls; }
     void setMap(MapSink *map) { map_ = map; }
     void setRecorder(FrameRecorder *recorder) { recorder_ = recorder; }
+    void setRoute(RouteReplies *route) { route_ = route; }
 
     // The handler of message 1212. May change the body (the leg of 0xF2).
     void onFrame(wire::FrameBody &body);
@@ -42,6 +43,8 @@ private:
     void controlParameters(const wire::FrameBody &b);
     void servoReverse(const wire::FrameBody &b);
     void mixing(const wire::FrameBody &b);
+    void routeSize(const wire::FrameBody &b);
+    void routePoint(const wire::FrameBody &b);
 
     TelemetryState &state_;
     CommandQueue &queue_;
@@ -50,4 +53,5 @@ private:
     ControlSurface *controls_ = nullptr;
     MapSink *map_ = nullptr;
     FrameRecorder *recorder_ = nullptr;
+    RouteReplies *route_ = nullptr;
 };

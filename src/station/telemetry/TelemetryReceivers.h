@@ -35,6 +35,16 @@ public:
     virtual bool returnPoint(double &longitude, double &latitude) const = 0;
 };
 
+// The route transfer's side of the replies.
+class RouteReplies {
+public:
+    virtual ~RouteReplies() = default;
+    virtual void onRouteSize(int count) = 0;
+    virtual void onRoutePoint(int index, double latitude, double longitude, int altitude) = 0;
+    virtual void onUploadAccepted() = 0;
+    virtual void onPointStored(int index) = 0;
+};
+
 class FrameRecorder {
 public:
     virtual ~FrameRecorder() = default;

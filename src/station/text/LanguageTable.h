@@ -22,6 +22,8 @@ enum StationText : int {
     TEXT_CLOSE_CONNECTED = 100,
     TEXT_PORT_LOST = 101,
     TEXT_HIDE = 102,
+    TEXT_ROUTE_LINES_SKIPPED = 103,
+    TEXT_NOT_A_POSITION = 104,
 };
 
 class LanguageTable {
