@@ -3,6 +3,8 @@
 #include "wire/FieldCodec.h"
 #include "wire/Protocol.h"
 
+#include <algorithm>
+
 namespace sim {
 
 using namespace wire;
@@ -26,13 +28,14 @@ std::vector<FrameData> Autopilot::onCommand(const FrameBody &command)
     const int argCount = length - 4; // bytes after the code
     ++handled_;
     apply(code, command.bytes + 2, argCount);
+    applyRoute(code, command.bytes + 2, argCount);
 
     std::vector<FrameData> replies;
     FrameData ack = reply(frame::ACKNOWLEDGE, 2);
     *ack.at(2) = code;
     *ack.at(3) = (code == command::ROUTE_POINT && argCount > 0) ? command[2] : 0; // route point index
     replies.push_back(ack);
-    FrameData answer = readBack(code);
+    FrameData answer = readBack(code, command.bytes + 2, argCount);
     if (answer.type)
         replies.push_back(answer);
     return replies;
@@ -96,9 +99,116 @@ void Autopilot::apply(std::uint8_t code, const std::uint8_t *a, int n)
     }
 }
 
-FrameData Autopilot::readBack(std::uint8_t code) const
+void Autopilot::applyRoute(std::uint8_t code, const std::uint8_t *a, int n)
+{
+    VehicleState &s = model_.state();
+    // A point in the waypoint wire form from `at`: latitude and longitude as
+    // minutes and ten-thousandths, then the altitude code.
+    auto point = [a, n](int at, bool withAltitude) {
+        GeoPoint p;
+        if (at + 8 <= n) {
+            p.latitude = getCoord32(a + at);
+            p.longitude = getCoord32(a + at + 4);
+        }
+        if (withAltitude && at + 10 <= n)
+            p.altitude = getExt16(a + at + 8);
+        return p;
+    };
+    switch (code) {
+    case command::ROUTE_UPLOAD: // a new route replaces the stored one
+        route_.waypoints.clear();
+        route_.announced = n > 0 ? std::min<int>(a[0], 98) : 0;
+        break;
+    case command::ROUTE_POINT: {
+        if (n < 11)
+            break;
+        const int k = a[0];
+        const GeoPoint p = point(1, true);
+        if (k == 0) {
+            route_.returnPoint = p;
+            route_.hasReturn = true;
+        } else if (k == 99) {
+            route_.parachute = p;
+            route_.hasParachute = true;
+        } else if (k >= 1 && k <= 98) {
+            if (route_.waypoints.size() < std::size_t(k))
+                route_.waypoints.resize(std::size_t(k), p);
+            route_.waypoints[std::size_t(k - 1)] = p;
+        }
+        break;
+    }
+    case command::CLICK_POINT:
+        clickPoint_ = point(0, false);
+        clickPoint_.altitude = s.targetAltitude;
+        hasClickPoint_ = true;
+        if (s.navMode == NAV_CLICK_POINT)
+            flyMode();
+        break;
+    case command::NAV_MODE:
+        if (a[0] == 1 || a[0] == 2) {
+            s.autoMode = AUTO_NONE; // navigating is no automatic action
+            flyMode();
+        }
+        break;
+    case command::AUTO_ACTION:
+        if (n > 0 && a[0] <= 2)
+            s.navMode = NAV_NONE;
+        flyMode();
+        break;
+    case command::ROUTE_LOOP:
+        if (s.navMode == NAV_PATH)
+            flyMode();
+        break;
+    default:
+        break;
+    }
+}
+
+void Autopilot::flyMode()
+{
+    VehicleState &s = model_.state();
+    if (s.autoMode == AUTO_RETURN_HOME) {
+        model_.flyTo(route_.hasReturn ? route_.returnPoint : model_.home());
+    } else if (s.autoMode == AUTO_CIRCLE) {
+        if (!model_.inStartingCircle())
+            model_.circleHere();
+    } else if (s.navMode == NAV_PATH && !route_.waypoints.empty()) {
+        model_.followRoute(route_.waypoints, s.routeLoop);
+    } else if (s.navMode == NAV_CLICK_POINT && hasClickPoint_) {
+        model_.flyTo(clickPoint_);
+    }
+}
+
+FrameData Autopilot::routePoint(int k) const
+{
+    const GeoPoint *p = nullptr;
+    const GeoPoint home = model_.home();
+    if (k == 0)
+        p = route_.hasReturn ? &route_.returnPoint : &home;
+    else if (k == 99)
+        p = route_.hasParachute ? &route_.parachute : &home;
+    else if (k >= 1 && std::size_t(k) <= route_.waypoints.size())
+        p = &route_.waypoints[std::size_t(k - 1)];
+    if (!p)
+        return FrameData {};
+    FrameData f = reply(frame::ROUTE_POINT, 11);
+    *f.at(2) = static_cast<std::uint8_t>(k);
+    putCoord32(f.at(3), p->latitude);
+    putCoord32(f.at(7), p->longitude);
+    putExt16(f.at(11), p->altitude);
+    return f;
+}
+
+FrameData Autopilot::readBack(std::uint8_t code, const std::uint8_t *a, int n) const
 {
     switch (code) {
+    case command::ROUTE_DOWNLOAD: {
+        FrameData f = reply(frame::ROUTE_SIZE, 1);
+        *f.at(2) = static_cast<std::uint8_t>(route_.waypoints.size());
+        return f;
+    }
+    case command::ROUTE_REQUEST_POINT:
+        return n > 0 ? routePoint(a[0]) : FrameData {};
     case command::READ_FLIGHT_PARAMS: { // flight parameters
         FrameData f = reply(frame::FLIGHT_PARAMS, 10);
         *f.at(2) = store_.targetSpeed;

@@ -1,8 +1,10 @@
 #pragma once
 // The simulated autopilot's side of the uplink: it acknowledges every
 // command, acts on the mode and option commands by changing what the
-// aircraft reports, keeps the parameters the set commands write and answers
-// the reads from them.
+// aircraft reports and how it flies, keeps the parameters the set commands
+// write and answers the reads from them, and stores a route (return point,
+// up to 98 waypoints, parachute point) that it sends down point by point
+// and flies in path navigation.
 
 #include "FlightModel.h"
 #include "wire/Frame.h"
@@ -35,6 +37,13 @@ struct ParameterStore {
     int routeWrites = 0;                // route storage requests
 };
 
+struct StoredRoute {
+    bool hasReturn = false, hasParachute = false;
+    GeoPoint returnPoint, parachute;
+    std::vector<GeoPoint> waypoints; // 1 .. 98
+    int announced = 0;               // the count the last upload announced
+};
+
 class Autopilot {
 public:
     explicit Autopilot(FlightModel &model) : model_(model) {}
@@ -44,14 +53,24 @@ public:
     std::vector<FrameData> onCommand(const wire::FrameBody &command);
 
     ParameterStore &parameters() { return store_; }
+    StoredRoute &route() { return route_; }
     int commandsHandled() const { return handled_; }
 
 private:
     void apply(std::uint8_t code, const std::uint8_t *args, int count);
-    FrameData readBack(std::uint8_t code) const;
+    // The route's commands: uploads, the click point, the modes that fly.
+    void applyRoute(std::uint8_t code, const std::uint8_t *args, int count);
+    FrameData readBack(std::uint8_t code, const std::uint8_t *args, int count) const;
+    // Point k of the stored route as the route-point reply carries it; no
+    // frame (type 0) when nothing is stored there.
+    FrameData routePoint(int k) const;
+    void flyMode();
 
     FlightModel &model_;
     ParameterStore store_;
+    StoredRoute route_;
+    bool hasClickPoint_ = false;
+    GeoPoint clickPoint_;
     int handled_ = 0;
 };
 
