@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace wire;
@@ -85,6 +87,123 @@ TEST(Autopilot, ReadsAnswerFromTheParametersTheSetsWrote)
     auto gyro = autopilot.onCommand(command({0x80, 0}));
     EXPECT_EQ(gyro[1].type, 0x81);
     EXPECT_EQ(model.state().targetAltitude, 9000);
+}
+
+// A route point's command: the code, then the waypoint wire form as the
+// station writes it (written here by the field codes, not the station's own).
+FrameBody routePoint(int k, double latitude, double longitude, double altitude)
+{
+    FrameBody b {};
+    b[0] = 15;
+    b[1] = 0xC1;
+    b[2] = static_cast<std::uint8_t>(k);
+    putCoord32(&b[3], latitude);
+    putCoord32(&b[7], longitude);
+    putExt16(&b[11], altitude);
+    return b;
+}
+
+TEST(Autopilot, StoresTheRouteItIsSentAndSendsItBack)
+{
+    sim::FlightModel model;
+    sim::Autopilot autopilot(model);
+    auto size = autopilot.onCommand(command({0xCA}));
+    ASSERT_EQ(size.size(), 2u);
+    EXPECT_EQ(size[1].type, 0xCB);
+    EXPECT_EQ(*size[1].at(2), 0); // nothing stored yet
+
+    autopilot.onCommand(command({0xC0, 3}));
+    for (int k = 1; k <= 3; ++k)
+        autopilot.onCommand(routePoint(k, 25.0 + k * 0.01, 110.0 - k * 0.01, 100.0 * k));
+    autopilot.onCommand(routePoint(0, 24.9, 109.9, 0));
+    EXPECT_EQ(*autopilot.onCommand(command({0xCA}))[1].at(2), 3);
+    struct Case {
+        int k;
+        double latitude, longitude;
+        double altitude;
+    } cases[] = {{0, 24.9, 109.9, 0}, {2, 25.02, 109.98, 200}, {3, 25.03, 109.97, 300}, {99, 25.0, 110.0, 200}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.k);
+        auto point = autopilot.onCommand(command({0xCC, std::uint8_t(c.k)}));
+        ASSERT_EQ(point.size(), 2u);
+        EXPECT_EQ(point[1].type, 0xCD);
+        EXPECT_EQ(*point[1].at(2), c.k);
+        EXPECT_NEAR(getCoord32(point[1].at(3)), c.latitude, 1e-6);
+        EXPECT_NEAR(getCoord32(point[1].at(7)), c.longitude, 1e-6);
+        EXPECT_NEAR(getExt16(point[1].at(11)), c.altitude, 0.05);
+    }
+    // Nothing stored at 50: no answer, the station asks again and gives up.
+    EXPECT_EQ(autopilot.onCommand(command({0xCC, 50})).size(), 1u);
+    // A new upload replaces the route.
+    autopilot.onCommand(command({0xC0, 1}));
+    autopilot.onCommand(routePoint(1, 25.5, 110.5, 50));
+    EXPECT_EQ(*autopilot.onCommand(command({0xCA}))[1].at(2), 1);
+}
+
+// Steps the flight until `done` or the simulated time runs out.
+template <typename Done> bool fly(sim::FlightModel &model, double seconds, Done done)
+{
+    for (double t = 0; t < seconds; t += 0.025) {
+        model.step(0.025);
+        if (done())
+            return true;
+    }
+    return false;
+}
+
+double metresBetween(double lat1, double lon1, double lat2, double lon2)
+{
+    const double north = (lat2 - lat1) * 111195.0;
+    const double east = (lon2 - lon1) * 111195.0 * std::cos(lat1 * M_PI / 180.0);
+    return std::hypot(north, east);
+}
+
+TEST(Autopilot, FliesItsRouteThenCirclesTheLast)
+{
+    sim::FlightModel model;
+    sim::Autopilot autopilot(model);
+    const double points[3][2] = {{25.005, 110.01}, {25.015, 110.01}, {25.015, 109.995}};
+    autopilot.onCommand(command({0xC0, 3}));
+    for (int k = 1; k <= 3; ++k)
+        autopilot.onCommand(routePoint(k, points[k - 1][0], points[k - 1][1], 250));
+    autopilot.onCommand(command({0xD3, 2})); // path navigation
+    const sim::VehicleState &s = model.state();
+    EXPECT_EQ(s.navMode, sim::NAV_PATH);
+    EXPECT_EQ(s.autoMode, sim::AUTO_NONE);
+    // Each waypoint is the target in turn and is passed close by; the leg
+    // the aircraft reports runs from the last waypoint to the next.
+    for (int k = 1; k <= 3; ++k) {
+        SCOPED_TRACE(k);
+        ASSERT_TRUE(fly(model, 300, [&] { return s.targetWaypoint == k; }));
+        EXPECT_NEAR(s.legEndLat, points[k - 1][0], 1e-9);
+        EXPECT_TRUE(s.legStartKnown);
+        if (k > 1)
+            EXPECT_NEAR(s.legStartLat, points[k - 2][0], 1e-9);
+        double closest = 1e9;
+        fly(model, 300, [&] {
+            closest = std::min(closest, metresBetween(s.latitude, s.longitude, points[k - 1][0], points[k - 1][1]));
+            return s.targetWaypoint != k;
+        });
+        EXPECT_LT(closest, 100.0);
+    }
+    EXPECT_EQ(s.targetWaypoint, 0); // circling the last one
+    fly(model, 200, [] { return false; });
+    EXPECT_NEAR(metresBetween(s.latitude, s.longitude, points[2][0], points[2][1]), 400.0, 60.0);
+    EXPECT_NEAR(s.altitude, 250.0, 5.0);
+
+    // A click point: flown to and circled; home: back to the return point.
+    FrameBody click {};
+    click[0] = 12;
+    click[1] = 0xC2;
+    putCoord32(&click[2], 24.99);
+    putCoord32(&click[6], 110.02);
+    autopilot.onCommand(click);
+    autopilot.onCommand(command({0xD3, 1}));
+    fly(model, 400, [] { return false; });
+    EXPECT_NEAR(metresBetween(s.latitude, s.longitude, 24.99, 110.02), 400.0, 60.0);
+    autopilot.onCommand(command({0xD4, 0}));
+    fly(model, 400, [] { return false; });
+    EXPECT_NEAR(metresBetween(s.latitude, s.longitude, 25.0, 110.0), 400.0, 60.0); // no return point: home
 }
 
 } // namespace
