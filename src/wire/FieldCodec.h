@@ -24,6 +24,8 @@ void putU16(std::uint8_t *p, unsigned v);
 void putSm16(std::uint8_t *p, int v);
 // Altitudes outside the code's range (-553.5 m to 14999 m) are clamped.
 void putExt16(std::uint8_t *p, double metres);
+// Rounded to the nearest ten-thousandth of a minute (0.2 m), so that a
+// position typed in decimal degrees reads back as typed.
 void putCoord32(std::uint8_t *p, double degrees);
 void putLe32(std::uint8_t *p, std::int32_t v);
 

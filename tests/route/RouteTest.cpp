@@ -4,6 +4,7 @@
 #include "route/SurveyPlan.h"
 #include "route/WaypointCodec.h"
 
+#include <QString>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -21,6 +22,13 @@ TEST(WaypointCodec, WireFormBothWays)
     EXPECT_DOUBLE_EQ(DecodeCoordinate(&w[1]), -0.5);
     EXPECT_DOUBLE_EQ(DecodeCoordinate(&w[5]), 110.5);
     EXPECT_EQ(DecodeAltitude(&w[9]), 5000);
+    // Typed positions come back as typed: 24.99 degrees is 1499.4 minutes,
+    // which a truncating code would send as 1499.3999.
+    for (double typed : {24.99, 110.03, -33.87, 0.0001, 179.999999}) {
+        const WaypointBytes t = EncodeWaypoint(1, typed, typed / 2, 0);
+        EXPECT_EQ(QString::asprintf("%f", DecodeCoordinate(&t[5])), QString::asprintf("%f", typed)) << typed;
+        EXPECT_NEAR(DecodeCoordinate(&t[1]), typed / 2, 1e-6) << typed;
+    }
     // Every altitude of the code's range comes back as it went, and the
     // ends are held at the code's limits.
     for (int a : {-553, -1, 0, 1, 4999, 5000, 14999}) {

@@ -4,24 +4,6 @@
 
 #include <cmath>
 
-namespace {
-
-void putCoordinate(std::uint8_t *p, double degrees)
-{
-    const double minutes = std::fabs(degrees) * 60.0;
-    auto whole = static_cast<unsigned>(std::trunc(minutes));
-    const auto fraction = static_cast<unsigned>(std::trunc((minutes - whole) * 10000.0));
-    whole &= 0x7FFF;
-    if (degrees < 0)
-        whole |= 0x8000;
-    p[0] = static_cast<std::uint8_t>(whole >> 8);
-    p[1] = static_cast<std::uint8_t>(whole);
-    p[2] = static_cast<std::uint8_t>(fraction >> 8);
-    p[3] = static_cast<std::uint8_t>(fraction);
-}
-
-} // namespace
-
 unsigned AltitudeCode(int a)
 {
     if (a < -553)
@@ -39,8 +21,8 @@ WaypointBytes EncodeWaypoint(int index, double longitude, double latitude, int a
 {
     WaypointBytes out {};
     out[0] = static_cast<std::uint8_t>(index);
-    putCoordinate(&out[1], latitude);
-    putCoordinate(&out[5], longitude);
+    wire::putCoord32(&out[1], latitude);
+    wire::putCoord32(&out[5], longitude);
     const unsigned code = AltitudeCode(altitude);
     out[9] = static_cast<std::uint8_t>(code >> 8);
     out[10] = static_cast<std::uint8_t>(code);
