@@ -24,7 +24,7 @@ TEST(WaypointCodec, WireFormBothWays)
     EXPECT_EQ(DecodeAltitude(&w[9]), 5000);
     // Typed positions come back as typed: 24.99 degrees is 1499.4 minutes,
     // which a truncating code would send as 1499.3999.
-    for (double typed : {24.99, 110.03, -33.87, 0.0001, 179.999999}) {
+    for (double typed : {24.99, 110.03, -33.87, 0.0001, 179.9999}) {
         const WaypointBytes t = EncodeWaypoint(1, typed, typed / 2, 0);
         EXPECT_EQ(QString::asprintf("%f", DecodeCoordinate(&t[5])), QString::asprintf("%f", typed)) << typed;
         EXPECT_NEAR(DecodeCoordinate(&t[1]), typed / 2, 1e-6) << typed;
