@@ -148,9 +148,9 @@ TEST(WaypointCodec, WireForm)
     for (const Case &c : codes)
         EXPECT_EQ(AltitudeCode(c.altitude), c.code) << c.altitude;
     // 25.123456 N is 1507 minutes and 0.40736 of one; 110.654321 E is 6639
-    // minutes and 0.25926: both fractions truncated.
+    // minutes and 0.25926: both fractions rounded to the nearest ten-thousandth.
     const WaypointBytes w = EncodeWaypoint(3, 110.654321, 25.123456, 200);
-    EXPECT_EQ(w, (WaypointBytes {3, 0x05, 0xE3, 0x0F, 0xE9, 0x19, 0xEF, 0x0A, 0x20, 0x07, 0xD0}));
+    EXPECT_EQ(w, (WaypointBytes {3, 0x05, 0xE3, 0x0F, 0xEA, 0x19, 0xEF, 0x0A, 0x21, 0x07, 0xD0}));
 }
 
 } // namespace
