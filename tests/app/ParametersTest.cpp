@@ -156,6 +156,29 @@ TEST_F(Parameters, NothingGoesUnconfirmedOrUnchosen)
     EXPECT_TRUE(dlg->commandQueue().empty());
 }
 
+TEST_F(Parameters, AnUnansweredRowIsToldAsFailed)
+{
+    openPort();
+    ASSERT_TRUE(dlg->dataLink()->is_open());
+    dlg->toolPanel()->setControlText(PAGE_PARAM1, 1013, "350");
+    press(1025, PAGE_PARAM1);
+    CButtonDx *set = dlg->toolPanel()->button(PAGE_PARAM1, 1025);
+    EXPECT_FALSE(set->acknowledged);
+    Bytes wire;
+    ASSERT_TRUE(processUntil([&] {
+        const Bytes more = pty.readAll();
+        wire.insert(wire.end(), more.begin(), more.end());
+        return dlg->commandQueue().empty();
+    }, 10000));
+    EXPECT_EQ(dlg->statusMessage().text, "Command <TGT ALT> is failed,Any respond has not been received.");
+    EXPECT_TRUE(set->acknowledged); // no longer shown pending
+    const Bytes one = frameOf({0xB1, 0x01, 0x5E});
+    Bytes six;
+    for (int i = 0; i < 6; ++i)
+        six.insert(six.end(), one.begin(), one.end());
+    EXPECT_EQ(wire, six);
+}
+
 TEST_F(Parameters, RefusedWithThePortClosed)
 {
     CDlgTools *panel = dlg->toolPanel();
