@@ -21,7 +21,7 @@ TEST(ParamRows, SetRowsPutTheirValuesOnTheLink)
     } cases[] = {
         {Param1Page::SetTargetSpeed, {100}, {0xB0, 0x1C}}, // 27.8 m/s rounds up
         {Param1Page::SetTargetSpeed, {36}, {0xB0, 10}},
-        {Param1Page::SetTargetSpeed, {1}, {0xB0, 0}},     // 0.28 rounds down
+        {Param1Page::SetTargetSpeed, {1}, {0xB0, 0}}, // 0.28 rounds down
         {Param1Page::SetTargetSpeed, {255}, {0xB0, 71}},
         {Param1Page::SetTargetAltitude, {9000}, {0xB1, 0x23, 0x28}},
         {Param1Page::SetCircleRadius, {1024}, {0xB2, 0x04, 0x00}},
@@ -55,11 +55,10 @@ TEST(ParamRows, ListRowsSendThePositionsByte)
     struct Case {
         int button, position, byte;
     } cases[] = {
-        {Param2Page::SetMix, 0, 0x00},        {Param2Page::SetMix, 1, 0x01},
-        {Param2Page::SetMix, 2, 0x80},        {Param2Page::SetMix, 3, 0x81},
-        {Param2Page::RcRate, 0, 10},          {Param2Page::RcRate, 8, 0x32},
-        {Param2Page::TelemetryRate, 0, 0x01}, {Param2Page::TelemetryRate, 9, 10},
-        {Param2Page::Installation, 0, 0},     {Param2Page::Installation, 3, 3},
+        {Param2Page::SetMix, 0, 0x00},        {Param2Page::SetMix, 1, 0x01},      {Param2Page::SetMix, 2, 0x80},
+        {Param2Page::SetMix, 3, 0x81},        {Param2Page::RcRate, 0, 10},        {Param2Page::RcRate, 8, 0x32},
+        {Param2Page::TelemetryRate, 0, 0x01}, {Param2Page::TelemetryRate, 9, 10}, {Param2Page::Installation, 0, 0},
+        {Param2Page::Installation, 3, 3},
     };
     for (const Case &c : cases) {
         const ListRow *row = findListRow(c.button);
