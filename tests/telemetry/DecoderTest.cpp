@@ -358,10 +358,17 @@ TEST_F(Decoder, ReadBacksFillThePages)
 
     FakeButton &gyro = controls.button(PAGE_PARAM2, 1502);
     gyro.ack = false;
+    queue.complete_head(false);
+    submit_command("Gyro SelfTest", &link, &gyro, {0x80, 0x00});
     Body test(0x81, 8);
     test.set(2, 200).set(3, 0xF6).set(4, 5).set(5, 0);
     decoder.onFrame(test.done());
     EXPECT_TRUE(gyro.ack);
+    EXPECT_EQ(status.text, "200 , X:-1.0 , Y:0.5 , Z:0.0 ");
+    // Done with the result: the queue's next checks leave the result shown.
+    EXPECT_TRUE(queue.empty());
+    for (int tick = 0; tick < 60; ++tick)
+        queue.retry(tick);
     EXPECT_EQ(status.text, "200 , X:-1.0 , Y:0.5 , Z:0.0 ");
 }
 

@@ -41,7 +41,8 @@ TEST(Languages, BothTablesLoad)
     EXPECT_EQ(table.text(96), "ELE AND AIL MIX(ALI&RUD NAV)");
     EXPECT_EQ(table.text(TEXT_LINK_LOST), "LINK LOST");
     EXPECT_EQ(table.text(TEXT_HIDE), "Hide");
-    EXPECT_TRUE(table.text(TEXT_NOT_A_POSITION + 1).isEmpty());
+    EXPECT_EQ(table.text(TEXT_NO_ENTRY_CHOSEN), "Choose an entry of the list first: nothing was sent.");
+    EXPECT_TRUE(table.text(TEXT_NO_ENTRY_CHOSEN + 1).isEmpty());
     // Captions by window: main window, then the five pages.
     EXPECT_EQ(english.seen.at({0, 1008}), "Language");
     EXPECT_EQ(english.seen.at({0, 1}), QString::fromUtf8("确定"));

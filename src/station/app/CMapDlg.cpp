@@ -99,6 +99,10 @@ CMapDlg::CMapDlg(QWidget *parent)
         return QMessageBox::question(this, text.text(82), text.text(TEXT_CLOSE_CONNECTED),
                                      QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
     };
+    confirmWarning = [this](const QString &question) {
+        return QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No) == QMessageBox::Yes;
+    };
     auto *about = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(about, &QShortcut::activated, this, &CMapDlg::showAbout);
 

@@ -120,6 +120,9 @@ public:
     // Asked before the station closes with the aircraft still connected:
     // true to close all the same.
     std::function<bool()> confirmClose;
+    // Asked before a configuration command that changes how the aircraft
+    // senses itself (installation, gyro initialisation): true to send it.
+    std::function<bool(const QString &question)> confirmWarning;
     PortList *portList() const { return ports_; }
 
 protected:

@@ -2,8 +2,71 @@
 // command to the aircraft, and Read fills the pages from it.
 #include "CMapDlg.h"
 
+#include "dxui/CButtonDx.h"
+#include "dxui/CDlgTools.h"
+#include "params/ParamRows.h"
+#include "text/LanguageTable.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+
+#include <vector>
+
 platform::LResult CMapDlg::OnParameterPage(int pageId, int controlId)
 {
-    // The configuration rows of these pages all talk to the aircraft.
-    return checkPortOpen() ? 0 : -1;
+    using namespace params;
+    const SetRow *set = pageId == PAGE_PARAM1 ? findSetRow(controlId) : nullptr;
+    const ListRow *list = pageId == PAGE_PARAM2 ? findListRow(controlId) : nullptr;
+    const FixedRow *fixed = findFixedRow(pageId, controlId);
+    const bool servos = pageId == PAGE_PARAM2 && controlId == Param2Page::SetReverse;
+    if (!set && !list && !fixed && !servos)
+        return 0; // a control that sends nothing
+    if (!checkPortOpen())
+        return -1;
+    CommandSender *sender = controls_.sender(pageId, controlId);
+    if (!tools_ || !sender)
+        return -1;
+    const LanguageTable &text = LanguageTable::instance();
+    const int confirm = list ? list->confirmText : fixed ? fixed->confirmText : 0;
+    if (confirm && !(confirmWarning && confirmWarning(text.text(confirm))))
+        return 0;
+
+    QString name = sender->caption();
+    std::vector<int> bytes;
+    if (set) {
+        // Read and clamped right to left, sent left to right; each field
+        // shows its clamped value before anything is sent.
+        std::array<int, 3> values {};
+        for (int i = set->fields - 1; i >= 0; --i) {
+            const auto k = static_cast<std::size_t>(i);
+            values[k] = tools_->ReadClampedField(pageId, set->edits[k], set->minimum, set->maximum);
+        }
+        name = tools_->controlText(pageId, set->label);
+        bytes = encodeSetRow(*set, values);
+    } else if (list) {
+        auto *box = qobject_cast<QComboBox *>(tools_->control(pageId, list->list));
+        const int position = box ? box->currentIndex() : -1;
+        if (position < 0) {
+            // Nothing chosen would send a rate, direction or mode nobody picked.
+            showStop(text.text(TEXT_NO_ENTRY_CHOSEN), text.text(79));
+            return -1;
+        }
+        name += QLatin1Char(' ') + box->currentText();
+        bytes = {list->code, listByte(list->byte, position)};
+    } else if (fixed) {
+        if (fixed->nameControl)
+            name += QLatin1Char(' ') + tools_->controlText(pageId, fixed->nameControl);
+        bytes.assign(fixed->bytes.begin(), fixed->bytes.begin() + fixed->count);
+    } else {
+        std::array<bool, 6> reversed {};
+        for (std::size_t i = 0; i < SERVO_BOXES.size(); ++i) {
+            auto *box = qobject_cast<QCheckBox *>(tools_->control(pageId, SERVO_BOXES[i]));
+            reversed[i] = box && box->isChecked();
+        }
+        name += QLatin1Char(' ') + tools_->controlText(pageId, Param2Page::ServoGroup);
+        bytes = servoReverseCommand(reversed);
+    }
+    sender->setAcknowledged(false);
+    submit_command(name, dataLink_.get(), sender, static_cast<int>(bytes.size()), bytes.data());
+    return 0;
 }

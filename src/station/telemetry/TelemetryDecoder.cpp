@@ -265,6 +265,11 @@ void TelemetryDecoder::routePoint(const FrameBody &b)
 void TelemetryDecoder::gyroTest(const FrameBody &b)
 {
     markAcknowledged(controls_, PAGE_PARAM2, Param2Page::GyroSelfTest);
+    // The test is done: its command completes here, so that the success
+    // message does not replace the result at the queue's next check.
+    CommandSender *test = controls_ ? controls_->sender(PAGE_PARAM2, Param2Page::GyroSelfTest) : nullptr;
+    if (test && !queue_.empty() && queue_.head().sender == test)
+        queue_.complete_head(true);
     status_.set(QString::asprintf("%d , X:%.1f , Y:%.1f , Z:%.1f ", b[2], getS8(b.bytes + 3) / 10.0,
                                   getS8(b.bytes + 4) / 10.0, getS8(b.bytes + 5) / 10.0));
 }

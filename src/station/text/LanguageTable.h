@@ -24,6 +24,7 @@ enum StationText : int {
     TEXT_HIDE = 102,
     TEXT_ROUTE_LINES_SKIPPED = 103,
     TEXT_NOT_A_POSITION = 104,
+    TEXT_NO_ENTRY_CHOSEN = 105,
 };
 
 class LanguageTable {
