@@ -2,6 +2,8 @@
 
 #include "InstrumentText.h"
 
+#include "dxui/SpokenText.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -167,6 +169,7 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
             stepWarningPulse();
         return;
     }
+    speak(surface, s, alarms, warning);
 
     // Only the 320 x 216 around the centre is shown: draw nothing else.
     const QRect source = ltrb(CX - 160, CY - 108, CX + 160, CY + 108);
@@ -236,6 +239,46 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
     drawn_ = look;
     drawnValid_ = true;
     ++draws_;
+}
+
+void FlightDisplay::speak(QWidget *surface, const TelemetryState &s, std::uint32_t alarms, int warning)
+{
+    if (!surface)
+        return;
+    // Places on the surface: the back buffer's rectangles less the corner shown.
+    auto at = [](int l, int t, int r, int b) { return ltrb(l, t, r, b).translated(160 - CX, 108 - CY); };
+    struct Said {
+        const char *key;
+        QRect place;
+        QString text;
+    };
+    const Said readouts[] = {
+        {"heading", at(CX - 24, CY - 108, CX + 24, CY - 92), formatted(TEXT_HEADING_READOUT, double(s.heading))},
+        {"gps_speed", at(CX - 152, CY - 8, CX - 112, CY + 8),
+         text(14) + QLatin1Char(' ') + QString::asprintf("%.1f", s.gps_speed)},
+        {"altitude", at(CX + 112, CY - 8, CX + 152, CY + 8),
+         text(15) + QLatin1Char(' ') + QString::asprintf("%.1f", s.altitude)},
+        {"pitch", at(CX - 64, CY + 88, CX + 16, CY + 104), formatted(16, double(s.pitch))},
+        {"roll", at(CX + 16, CY + 88, CX + 96, CY + 104), formatted(17, double(-s.roll))},
+        {"target_speed", at(CX - 160, CY - 104, CX - 32, CY - 88), formatted(18, double(s.target_speed))},
+        {"target_altitude", at(CX + 60, CY - 104, CX + 160, CY - 88), formatted(19, static_cast<int>(s.target_altitude))},
+    };
+    for (const Said &r : readouts)
+        SpokenText::on(surface, QLatin1String(r.key), r.place)->say(r.text);
+    // The warnings as they show, one line: nothing when none shows.
+    QStringList shown;
+    if (warning)
+        shown << text(warning);
+    if (alarms & 1u)
+        shown << text(20);
+    if (alarms & 2u)
+        shown << text(21);
+    if (alarms & 4u)
+        shown << text(22).trimmed() + QLatin1Char(' ') + text(23).trimmed();
+    if (alarms & 8u)
+        shown << text(24);
+    SpokenText::on(surface, QStringLiteral("warnings"), QRect(0, 0, WIDTH, HEIGHT), SpokenText::ALARM)
+        ->say(shown.join(QStringLiteral(". ")));
 }
 
 void FlightDisplay::warnings(DxContext *context, QWidget *surface, std::uint32_t alarms)

@@ -24,6 +24,13 @@ enum StationText : int {
     TEXT_HIDE = 102,
     TEXT_ROUTE_LINES_SKIPPED = 103,
     TEXT_NOT_A_POSITION = 104,
+    // What assistive tools call things the screen shows without words.
+    TEXT_HEADING_READOUT = 122, // the flight display's heading box
+    TEXT_WAYPOINT_LIST_NAME = 123,
+    TEXT_REPLAY_PROGRESS_NAME = 124,
+    TEXT_PORT_NAME = 125,
+    TEXT_BAUD_NAME = 126,
+    TEXT_REPLAY_INTERVAL_NAME = 127,
 };
 
 class LanguageTable {
