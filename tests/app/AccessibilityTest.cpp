@@ -3,6 +3,8 @@
 // languages, each in its group, and a command's outcome in the status line.
 #include "StationFixture.h"
 
+#include "AssistiveTools.h"
+
 #include "app/StationControls.h"
 #include "dxui/CButtonDx.h"
 #include "dxui/CDlgDx.h"
@@ -50,20 +52,25 @@ void walk(QAccessibleInterface *iface, const QString &groups, QStringList &fault
             if (child->parent() == nullptr || child->parent()->object() != iface->object() ||
                 iface->indexOfChild(child) != i)
                 faults << where + " is not its parent's child";
-            if (child->text(QAccessible::Description) != child->object()->objectName())
+            // (Qt's tab bar describes only its tabs; it is the panel's one tab bar.)
+            if (child->text(QAccessible::Description) != child->object()->objectName() &&
+                child->role() != QAccessible::PageTabList)
                 faults << where + " does not carry its identifier";
             if (interactive(child->role())) {
                 // On this platform a list box's name is its entry; what it
                 // is for comes from its label, a frame or a buddy.
                 const bool combo = child->role() == QAccessible::ComboBox;
                 const QString known = combo ? static_cast<QWidget *>(child->object())->accessibleName() : name;
+                // A button and the list of what it sends may share a name:
+                // a reader tells them apart by their kinds.
+                const QString key = groups + '/' + known + '#' + QString::number(child->role());
                 if (known.trimmed().isEmpty())
                     faults << where + " has no name";
-                else if (seen.contains(groups + '/' + known))
+                else if (seen.contains(key))
                     faults << where + " cannot be told from another";
                 if (combo && child->relations(QAccessible::Label).isEmpty())
                     faults << where + " has no label";
-                seen.insert(groups + '/' + known);
+                seen.insert(key);
             }
         }
         const bool group = child->role() == QAccessible::Grouping;
@@ -141,12 +148,12 @@ TEST_F(Accessibility, EveryPageIsNamedAndGroupedInBothLanguages)
 }
 
 // What a tool listening to the station hears of its status line.
-std::vector<std::pair<QObject *, QAccessible::Event>> heard;
-void listen(QAccessibleEvent *event) { heard.emplace_back(event->object(), event->type()); }
+std::vector<std::pair<QObject *, QAccessible::Event>> toldTools;
+void listen(QAccessibleEvent *event) { toldTools.emplace_back(event->object(), event->type()); }
 
 TEST_F(Accessibility, ACommandsOutcomeIsSaidByTheStatusLine)
 {
-    QAccessible::setActive(true);
+    ASSERT_TRUE(setAssistiveToolsListening(true));
     const QAccessible::UpdateHandler previous = QAccessible::installUpdateHandler(listen);
     openPort();
     ASSERT_TRUE(dlg->dataLink()->is_open());
@@ -164,7 +171,7 @@ TEST_F(Accessibility, ACommandsOutcomeIsSaidByTheStatusLine)
         press(c.button, PAGE_CONTROL);
         QAccessibleInterface *buttonIface = QAccessible::queryAccessibleInterface(button);
         EXPECT_TRUE(buttonIface->state().busy); // pending until answered or given up
-        heard.clear();
+        toldTools.clear();
         if (c.answered)
             dlg->controls().sender(PAGE_CONTROL, c.button)->setAcknowledged(true); // as its acknowledgement does
         const bool said = processUntil(
@@ -176,10 +183,10 @@ TEST_F(Accessibility, ACommandsOutcomeIsSaidByTheStatusLine)
         ASSERT_TRUE(said) << (statusLine() ? statusLine()->text(QAccessible::Name).toStdString() : "no status line");
         EXPECT_FALSE(buttonIface->state().busy);
         QObject *line = statusLine()->object();
-        EXPECT_TRUE(std::count(heard.begin(), heard.end(), std::make_pair(line, QAccessible::Alert)) >= 1);
+        EXPECT_TRUE(std::count(toldTools.begin(), toldTools.end(), std::make_pair(line, QAccessible::Alert)) >= 1);
     }
     QAccessible::installUpdateHandler(previous);
-    QAccessible::setActive(false);
+    setAssistiveToolsListening(false);
 }
 
 } // namespace

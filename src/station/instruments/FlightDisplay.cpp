@@ -252,8 +252,9 @@ void FlightDisplay::speak(QWidget *surface, const TelemetryState &s, std::uint32
         QRect place;
         QString text;
     };
+    const QByteArray headingFormat = LanguageTable::instance().numbered(TEXT_HEADING_READOUT).toUtf8();
     const Said readouts[] = {
-        {"heading", at(CX - 24, CY - 108, CX + 24, CY - 92), formatted(TEXT_HEADING_READOUT, double(s.heading))},
+        {"heading", at(CX - 24, CY - 108, CX + 24, CY - 92), QString::asprintf(headingFormat.constData(), double(s.heading))},
         {"gps_speed", at(CX - 152, CY - 8, CX - 112, CY + 8),
          text(14) + QLatin1Char(' ') + QString::asprintf("%.1f", s.gps_speed)},
         {"altitude", at(CX + 112, CY - 8, CX + 152, CY + 8),

@@ -50,6 +50,9 @@ public:
     // ID_STRING_k: the string the k-th ID_STRING_ line of the loaded table
     // named; empty when there is none.
     QString text(int k) const;
+    // The string the line ID_STRING_n stored, wherever the line stands: for
+    // the station's added texts, whose numbers leave gaps in the tables.
+    QString numbered(int n) const { return n >= 0 && n < SLOTS ? strings_[std::size_t(n)] : QString(); }
     // Puts a string in slot n and makes position n name it.
     void setText(int n, const QString &text);
     void clear();
