@@ -144,15 +144,25 @@ TEST_F(Spoken, ChangesAreToldAndOnlyStatusAndAlarmsAnnounced)
     QWidget surface;
     surface.resize(320, 216);
     surface.show();
+    using Kinds = std::vector<QAccessible::Event>;
+    const QAccessible::Event NAME = QAccessible::NameChanged, ALERT = QAccessible::Alert;
     struct Case {
         const char *key;
         SpokenText::Kind kind;
         QAccessible::Role role;
-        bool announces;
+        Kinds saying, silenced; // what a tool is told of words, then of silence
     } cases[] = {
-        {"latitude", SpokenText::READOUT, QAccessible::StaticText, false},
-        {"status_message", SpokenText::STATUS, QAccessible::StaticText, true},
-        {"warnings", SpokenText::ALARM, QAccessible::AlertMessage, true},
+        {"latitude", SpokenText::READOUT, QAccessible::StaticText, {NAME}, {NAME}},
+        {"status_message", SpokenText::STATUS, QAccessible::StaticText, {NAME, ALERT}, {NAME}},
+        // A warning comes into view as it is said, and leaves with its words.
+        {"warnings", SpokenText::ALARM, QAccessible::AlertMessage, {NAME, QAccessible::ObjectShow, ALERT},
+         {NAME, QAccessible::ObjectHide}},
+    };
+    auto kinds = [](const std::vector<Notice> &told) {
+        Kinds k;
+        for (const Notice &n : told)
+            k.push_back(n.kind);
+        return k;
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.key);
@@ -169,18 +179,11 @@ TEST_F(Spoken, ChangesAreToldAndOnlyStatusAndAlarmsAnnounced)
         spoken->say("first");
         EXPECT_EQ(iface->text(QAccessible::Name), "first");
         EXPECT_FALSE(iface->state().invisible);
-        std::vector<Notice> told = noticesOf(spoken);
-        ASSERT_EQ(told.size(), c.announces ? 2u : 1u);
-        EXPECT_EQ(told[0].kind, QAccessible::NameChanged);
-        if (c.announces)
-            EXPECT_EQ(told[1].kind, QAccessible::Alert);
-
+        EXPECT_EQ(kinds(noticesOf(spoken)), c.saying);
         spoken->say("first");
         EXPECT_TRUE(noticesOf(spoken).empty()); // the same words are not said twice
         spoken->say("");
-        told = noticesOf(spoken);
-        ASSERT_EQ(told.size(), 1u); // silence is a change, never an alert
-        EXPECT_EQ(told[0].kind, QAccessible::NameChanged);
+        EXPECT_EQ(kinds(noticesOf(spoken)), c.silenced); // silence is never an alert
     }
     // It takes nothing from the mouse and paints nothing over the surface.
     SpokenText *any = SpokenText::on(&surface, "latitude", QRect());

@@ -24,7 +24,9 @@ SpokenText *SpokenText::on(QWidget *surface, const QString &key, const QRect &pl
         return existing;
     auto *spoken = new SpokenText(surface, key, kind);
     spoken->setGeometry(place);
-    spoken->show();
+    // A warning is there only while it shows: its appearing is what a
+    // screen reader announces.
+    spoken->setVisible(kind != ALARM);
     return spoken;
 }
 
@@ -42,6 +44,8 @@ void SpokenText::say(const QString &text)
     text_ = text;
     QAccessibleEvent changed(this, QAccessible::NameChanged);
     QAccessible::updateAccessibility(&changed);
+    if (kind_ == ALARM)
+        setVisible(!text_.isEmpty());
     // The status line and a warning that appears are worth interrupting
     // for; readouts are read when the operator asks for them.
     if ((kind_ == STATUS || kind_ == ALARM) && !text_.isEmpty()) {
