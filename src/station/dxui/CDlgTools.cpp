@@ -434,6 +434,7 @@ CDlgShow *CDlgShow::ShowMessageBox(QWidget *mainWindow, const QString &text, con
     }
     box->setWindowTitle(caption);
     box->SetMessageText(text);
+    describeIdentifiers(box);
     box->show();
     return box;
 }
