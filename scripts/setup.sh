@@ -9,6 +9,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins libgl-dev fonts-dejavu-core fonts-wqy-microhei
   libasound2-dev libgeographiclib-dev xplanet-images
   libgtest-dev libbenchmark-dev
+  qt6-base-private-dev # the accessibility tests switch Qt's accessibility on as a screen reader does
   libtiff-dev libgif-dev libjpeg-dev # the TIFF, GIF and JPEG format libraries' codecs
 )
 if [ "${1:-}" = station ] && [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then

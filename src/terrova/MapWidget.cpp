@@ -221,6 +221,7 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
     }
     geoset_ = std::move(geoset);
     layers_ = std::move(layers);
+    setAccessibleName(geoset_.name); // a screen reader names the map by what it shows
     overlays_.clear();
     view_.setWindow(size());
     view_.setScale(geoset_.scale);

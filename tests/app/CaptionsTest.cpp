@@ -13,6 +13,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTabBar>
 
 #include <gtest/gtest.h>
@@ -42,7 +43,9 @@ QStringList overflowing(CMapDlg &dlg)
         check(QStringLiteral("panel Hide"), hide->text(), hide->font(), hide->width() - 4);
     for (int page : {PAGE_CONTROL, PAGE_TOOLS, PAGE_PARAM1, PAGE_PARAM2, PAGE_ROUTE}) {
         const CDlgDx *dialog = panel->page(page);
-        for (QWidget *w : dialog->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
+        // Every control, also those a group frame holds, placed on the page.
+        auto onPage = [dialog](const QWidget *w) { return QRect(w->mapTo(dialog, QPoint(0, 0)), w->size()); };
+        for (QWidget *w : dialog->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^\\d+$")))) {
             if (w->isHidden() && !w->property("hiddenByTemplate").isValid() && qobject_cast<CButtonDx *>(w) &&
                 !w->isEnabled())
                 continue;
@@ -63,11 +66,11 @@ QStringList overflowing(CMapDlg &dlg)
                     check(where, c->itemText(i), c->font(), c->width() - 24);
             }
             // Inside the page, and inside the group frame it sits in.
-            if (!w->isHidden() && !dialog->rect().contains(w->geometry()))
+            if (!w->isHidden() && !dialog->rect().contains(onPage(w)))
                 found << where + " leaves its page";
             for (auto *group : dialog->findChildren<CGroupBoxDx *>(QString(), Qt::FindDirectChildrenOnly))
-                if (group != w && group->geometry().intersects(w->geometry()) && !w->isHidden() &&
-                    !group->geometry().adjusted(1, 0, -1, 0).contains(w->geometry()))
+                if (group != w && group->geometry().intersects(onPage(w)) && !w->isHidden() &&
+                    !group->geometry().adjusted(1, 0, -1, 0).contains(onPage(w)))
                     found << where + " crosses the frame of group " + group->objectName();
         }
     }

@@ -7,11 +7,17 @@
 #include "dxui/CProgressCtrlDx.h"
 #include "dxui/CStaticDx.h"
 #include "MessageLoop.h"
+#include "controls/ControlIds.h"
+#include "platform/Messages.h"
 
+#include <QAccessible>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTabBar>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -104,7 +110,7 @@ protected:
     template <typename T> int count(int templateId) const
     {
         int n = 0;
-        for (QObject *child : panel->page(templateId)->children())
+        for (QObject *child : panel->page(templateId)->findChildren<QObject *>())
             n += qobject_cast<T *>(child) != nullptr;
         return n;
     }
@@ -125,7 +131,9 @@ TEST_F(Panel, PagesHoldTheirControls)
     EXPECT_EQ(panel->tabs()->count(), 5);
     EXPECT_EQ(panel->tabs()->tabText(4), "Route1");
     EXPECT_EQ(panel->button(147, 1086)->pageId, 147);
-    EXPECT_EQ(panel->button(147, 1086)->geometry(), QRect(10, 304, 67, 24)); // (7, 190) 45 x 15 units
+    CButtonDx *modeRc = panel->button(147, 1086);
+    EXPECT_EQ(QRect(modeRc->mapTo(panel->page(147), QPoint(0, 0)), modeRc->size()),
+              QRect(10, 304, 67, 24)); // (7, 190) 45 x 15 units
     EXPECT_FALSE(panel->control(147, 1010)->isVisibleTo(panel->page(147))); // the hidden A Land
     EXPECT_FALSE(panel->control(147, 1090)->isVisibleTo(panel->page(147)));
     EXPECT_FALSE(panel->control(148, 1019)->isVisibleTo(panel->page(148)));
@@ -206,10 +214,62 @@ TEST(MessageBox, ANewMessageReplacesTheOpenOne)
     EXPECT_TRUE(watch.isNull());
     EXPECT_EQ(CDlgShow::current(), second);
     EXPECT_EQ(second->messageText(), "Download route is complete.");
+    // A reader finds the message and its OK button as in any other window.
+    auto *text = QAccessible::queryAccessibleInterface(second->findChild<QLabel *>("1097"));
+    EXPECT_EQ(text->text(QAccessible::Name), "Download route is complete.");
+    auto *ok = QAccessible::queryAccessibleInterface(second->findChild<QPushButton *>("1"));
+    EXPECT_EQ(ok->text(QAccessible::Description), "1");
     QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
     QCoreApplication::sendEvent(second, &escape);
     EXPECT_TRUE(second->isVisible());
     delete second;
+}
+
+} // namespace
+
+namespace {
+
+// Counts the presses that reach a page itself (those that drag the panel).
+struct PagePresses : QObject {
+    int count = 0;
+    bool eventFilter(QObject *, QEvent *e) override
+    {
+        count += e->type() == QEvent::MouseButtonPress;
+        return false;
+    }
+};
+
+TEST_F(Panel, GroupFramesPassClicksToTheirControlsAndDragsToThePage)
+{
+    platform::MessageTarget main;
+    std::vector<std::pair<platform::WParam, platform::LParam>> posted;
+    platform::setMainWindow(&main);
+    main.setHandler(platform::MSG_OPERATOR_COMMAND, [&posted](platform::WParam w, platform::LParam l) {
+        posted.emplace_back(w, l);
+        return platform::LResult(0);
+    });
+    CDlgDx *page = panel->page(PAGE_CONTROL);
+    auto *mode = qobject_cast<CGroupBoxDx *>(panel->control(PAGE_CONTROL, ControlPage::ModeGroup));
+    CButtonDx *nav = panel->button(PAGE_CONTROL, ControlPage::ModeNav);
+    ASSERT_EQ(nav->parentWidget(), mode);
+    PagePresses presses;
+    page->installEventFilter(&presses);
+
+    // Through the window, as the mouse comes: the button inside the frame takes it.
+    QTest::mouseClick(nav, Qt::LeftButton, {}, nav->rect().center());
+    processFor(20);
+    ASSERT_EQ(posted.size(), 1u);
+    EXPECT_EQ(posted[0], std::make_pair(platform::WParam(ControlPage::ModeNav), platform::LParam(PAGE_CONTROL)));
+    EXPECT_EQ(presses.count, 0);
+    // On the frame between its buttons: the page's, which moves the panel.
+    const QPoint gap = mode->mapFromParent(QPoint(nav->geometry().left() - 3, nav->geometry().center().y()));
+    ASSERT_EQ(mode->childAt(gap), nullptr);
+    QTest::mousePress(mode, Qt::LeftButton, {}, gap);
+    QTest::mouseRelease(mode, Qt::LeftButton, {}, gap);
+    processFor(20);
+    EXPECT_EQ(presses.count, 1);
+    EXPECT_EQ(posted.size(), 1u);
+    platform::setMainWindow(nullptr);
 }
 
 } // namespace

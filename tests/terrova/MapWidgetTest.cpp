@@ -83,6 +83,7 @@ TEST_F(Map, AFailedOpenKeepsTheMap)
     write("badjson.gst", "centre = 110 25\nlayer = vector bad.json\n");
     EXPECT_FALSE(map.openGeoset(dir.filePath("badjson.gst"), error));
     EXPECT_EQ(map.geoset().name, "Test");
+    EXPECT_EQ(map.accessibleName(), "Test"); // what a screen reader calls it stays with what it shows
 }
 
 TEST_F(Map, HostileLayerFilesKeepTheMap)

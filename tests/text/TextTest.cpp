@@ -42,7 +42,11 @@ TEST(Languages, BothTablesLoad)
     EXPECT_EQ(table.text(TEXT_LINK_LOST), "LINK LOST");
     EXPECT_EQ(table.text(TEXT_HIDE), "Hide");
     EXPECT_EQ(table.text(TEXT_NO_ENTRY_CHOSEN), "Choose an entry of the list first: nothing was sent.");
-    EXPECT_TRUE(table.text(TEXT_NO_ENTRY_CHOSEN + 1).isEmpty());
+    EXPECT_TRUE(table.text(LanguageTable::SLOTS - 1).isEmpty()); // no line stands that far down
+    // Texts whose numbers leave a gap are read by their numbers.
+    EXPECT_EQ(table.numbered(TEXT_HEADING_READOUT), "HDG %.2f");
+    EXPECT_EQ(table.numbered(TEXT_REPLAY_INTERVAL_NAME), "Replay interval");
+    EXPECT_TRUE(table.numbered(LanguageTable::SLOTS).isEmpty());
     // Captions by window: main window, then the five pages.
     EXPECT_EQ(english.seen.at({0, 1008}), "Language");
     EXPECT_EQ(english.seen.at({0, 1}), QString::fromUtf8("确定"));
@@ -56,6 +60,7 @@ TEST(Languages, BothTablesLoad)
     Captions chinese;
     ASSERT_TRUE(table.LoadLanguageTable(0, LanguageTable::CHINESE, chinese.captioner()));
     EXPECT_EQ(table.text(83), QString::fromUtf8("请先打开地图!!"));
+    EXPECT_EQ(table.numbered(TEXT_WAYPOINT_LIST_NAME), QString::fromUtf8("航点列表"));
     EXPECT_EQ(table.text(2), QString::fromUtf8("命令 <%s> 发送中.重试次数 %d."));
     EXPECT_EQ(chinese.seen.at({2, 1502}), QString::fromUtf8("抓手"));
     EXPECT_EQ(chinese.seen.size(), english.seen.size());

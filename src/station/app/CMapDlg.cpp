@@ -4,6 +4,7 @@
 #include "CommandStatus.h"
 #include "dxui/CButtonDx.h"
 #include "dxui/CDlgTools.h"
+#include "dxui/DxAccessible.h"
 #include "dxui/DxSurface.h"
 #include "map/CTerrovaApp.h"
 #include "terrova/MapWidget.h"
@@ -241,6 +242,7 @@ void CMapDlg::initObjects()
     topButton(MainWindow::Sound)->SetLit(soundOn_);
     topButton(MainWindow::ShowTools)->SetLit(tools_ && tools_->isVisible());
     OnCommand(MainWindow::Language, PAGE_MAIN);
+    describeIdentifiers(this);
 
     tickTimerId_ = startTimer(TICK_MS, Qt::PreciseTimer);
 }

@@ -1,9 +1,11 @@
 #include "CButtonDx.h"
 
+#include "DxAccessible.h"
 #include "DxDispatch.h"
 #include "DxShared.h"
 #include "platform/Messages.h"
 
+#include <QAccessible>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
@@ -24,6 +26,7 @@ CButtonDx::CButtonDx(QWidget *parent, int controlId) : QPushButton(parent), cont
         setObjectName(QString::number(controlId));
     setAutoDefault(false);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    adoptStationInterface(this);
     // Pressed from the keyboard, the button commands the same as by mouse.
     connect(this, &QAbstractButton::clicked, this, [this] {
         if (!releasingMouse_)
@@ -70,8 +73,11 @@ void CButtonDx::SetLit(bool newLit, const QString *litText, const QString *unlit
         litCaption = litText ? *litText : text();
         captionsPending = false;
     }
-    if (newLit == lit && !forceRedraw)
+    twoState_ = true;
+    if (newLit == lit && !forceRedraw) {
+        announceStates();
         return;
+    }
     lit = newLit;
     forceRedraw = false;
     if (lit && litText)
@@ -97,8 +103,26 @@ QFont CButtonDx::captionFont() const
     return ownFont_ ? ownFont_->font : looks_ ? looks_->font.font : font();
 }
 
+void CButtonDx::announceStates()
+{
+    const bool checked = twoState_ && lit, busy = !acknowledged;
+    QAccessible::State changes;
+    changes.checkable = twoState_ != toldTwoState_;
+    changes.checked = checked != toldChecked_;
+    changes.busy = busy != toldBusy_;
+    toldTwoState_ = twoState_;
+    toldChecked_ = checked;
+    toldBusy_ = busy;
+    if (!changes.checkable && !changes.checked && !changes.busy)
+        return;
+    QAccessibleStateChangeEvent event(this, changes);
+    QAccessible::updateAccessibility(&event);
+}
+
 void CButtonDx::DrawButton()
 {
+    // Whoever changed the lit or pending flag redraws: the change is told here.
+    announceStates();
     if (!context_ || !context_->hasDevice())
         return;
     const ButtonLooks &looks = *looks_;

@@ -47,6 +47,9 @@ public:
     QFont captionFont() const;
     // Redraws so far, for measuring and tests.
     int redrawCount() const { return redraws_; }
+    // The station lights and darkens it (a mode, an option, a switch): it is
+    // told to assistive tools as checked or not.
+    bool twoState() const { return twoState_; }
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -57,6 +60,8 @@ protected:
 
 private:
     void captureCaptions();
+    // Tells assistive tools of a change of lit or pending since last told.
+    void announceStates();
 
     int controlId_;
     DxContext *context_ = nullptr;
@@ -67,4 +72,6 @@ private:
     bool frontValid_ = false;
     bool releasingMouse_ = false;
     int redraws_ = 0;
+    bool twoState_ = false;
+    bool toldTwoState_ = false, toldChecked_ = false, toldBusy_ = false;
 };

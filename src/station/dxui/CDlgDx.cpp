@@ -29,7 +29,8 @@ QWidget *CDlgDx::control(int controlId) const
     for (const auto &[id, widget] : controls_)
         if (id == controlId)
             return widget;
-    return findChild<QWidget *>(QString::number(controlId), Qt::FindDirectChildrenOnly);
+    // Controls inside a group frame are the frame's children.
+    return findChild<QWidget *>(QString::number(controlId));
 }
 
 int CDlgDx::pacingForText(const QString &text)
@@ -50,19 +51,19 @@ int CDlgDx::pacingForSlider(int p)
 
 void CDlgDx::connectNotifications()
 {
-    auto *pace = findChild<QComboBox *>(QString::number(ControlPage::ReplaySpeedList), Qt::FindDirectChildrenOnly);
+    auto *pace = findChild<QComboBox *>(QString::number(ControlPage::ReplaySpeedList));
     if (pace)
         connect(pace, &QComboBox::currentTextChanged, this, [this](const QString &text) {
             if (replayPacingChanged)
                 replayPacingChanged(pacingForText(text));
         });
-    auto *slider = findChild<QSlider *>(QString::number(ControlPage::ReplaySlider), Qt::FindDirectChildrenOnly);
+    auto *slider = findChild<QSlider *>(QString::number(ControlPage::ReplaySlider));
     if (slider)
         connect(slider, &QSlider::sliderReleased, this, [this, slider] {
             if (replayPacingChanged)
                 replayPacingChanged(pacingForSlider(slider->value()));
         });
-    auto *list = findChild<QListWidget *>(QString::number(RoutePage::WaypointList), Qt::FindDirectChildrenOnly);
+    auto *list = findChild<QListWidget *>(QString::number(RoutePage::WaypointList));
     if (list) {
         connect(list, &QListWidget::currentRowChanged, this, [this] {
             platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, RoutePage::ListSelected, templateId_);

@@ -6,7 +6,9 @@
 #include "CProgressCtrlDx.h"
 #include "CSliderCtrlDx.h"
 #include "CStaticDx.h"
+#include "DxAccessible.h"
 #include "PageTemplates.h"
+#include "RowCaptions.h"
 #include "controls/ControlIds.h"
 
 #include <QApplication>
@@ -129,6 +131,13 @@ void CDlgTools::BuildPages()
     for (int i = 0; i < PAGES; ++i)
         buildPage(i);
     showPage(0);
+    describeIdentifiers(this);
+}
+
+void CDlgTools::nameControls(const std::function<QString(int)> &text)
+{
+    for (CDlgDx *p : pages_)
+        nameByRow(p, text);
 }
 
 void CDlgTools::buildPage(int index)
@@ -143,12 +152,26 @@ void CDlgTools::buildPage(int index)
     pageFont.setPointSize(7);
     page->setFont(pageFont);
 
+    // A control wholly inside a group frame is the frame's child, so that
+    // assistive tools find it in its group ("RC" of the modes, not of the
+    // switches); a frame comes before its controls in the templates.
+    std::vector<CGroupBoxDx *> groups;
     for (const ControlTemplate &c : t.controls) {
+        const int height = c.kind == ControlTemplate::COMBO ? 22 : duToPixelsY(c.height);
+        QRect place(duToPixelsX(c.x), duToPixelsY(c.y), duToPixelsX(c.width), height);
+        QWidget *parent = page;
+        if (c.kind != ControlTemplate::GROUP)
+            for (CGroupBoxDx *g : groups)
+                if (g->geometry().contains(place)) {
+                    parent = g;
+                    place.translate(-g->pos());
+                    break;
+                }
         QWidget *widget = nullptr;
         const QString caption = QString::fromLatin1(c.caption);
         switch (c.kind) {
         case ControlTemplate::BUTTON: {
-            auto *b = new CButtonDx(page, c.id);
+            auto *b = new CButtonDx(parent, c.id);
             b->setText(caption);
             b->pageId = t.templateId;
             b->textColour = BUTTON_CAPTION;
@@ -156,7 +179,7 @@ void CDlgTools::buildPage(int index)
             break;
         }
         case ControlTemplate::STATIC: {
-            auto *s = new CStaticDx(page, c.id);
+            auto *s = new CStaticDx(parent, c.id);
             s->setText(caption);
             s->textColour = CAPTION_COLOUR;
             widget = s;
@@ -164,19 +187,20 @@ void CDlgTools::buildPage(int index)
         }
         case ControlTemplate::GROUP: {
             auto *g = new CGroupBoxDx(page, c.id);
+            groups.push_back(g);
             g->setTitle(caption);
             g->setColours(GROUP_COLOUR, GROUP_COLOUR);
             widget = g;
             break;
         }
         case ControlTemplate::EDIT: {
-            auto *e = new QLineEdit(page);
+            auto *e = new QLineEdit(parent);
             e->setObjectName(QString::number(c.id));
             widget = e;
             break;
         }
         case ControlTemplate::COMBO: {
-            auto *combo = new QComboBox(page);
+            auto *combo = new QComboBox(parent);
             combo->setObjectName(QString::number(c.id));
             combo->addItems(initialEntries(t.templateId, c.id));
             combo->view()->setMinimumWidth(duToPixelsX(c.width) * 2); // long entries stay readable
@@ -184,19 +208,19 @@ void CDlgTools::buildPage(int index)
             break;
         }
         case ControlTemplate::LIST: {
-            auto *list = new QListWidget(page);
+            auto *list = new QListWidget(parent);
             list->setObjectName(QString::number(c.id));
             widget = list;
             break;
         }
         case ControlTemplate::CHECK: {
-            auto *check = new QCheckBox(page);
+            auto *check = new QCheckBox(parent);
             check->setObjectName(QString::number(c.id));
             widget = check;
             break;
         }
         case ControlTemplate::SLIDER: {
-            auto *slider = new CSliderCtrlDx(page, c.id);
+            auto *slider = new CSliderCtrlDx(parent, c.id);
             slider->setPageStep(10);
             slider->setSingleStep(1);
             slider->setRange(0, 100);
@@ -205,7 +229,7 @@ void CDlgTools::buildPage(int index)
             break;
         }
         case ControlTemplate::PROGRESS: {
-            auto *bar = new CProgressCtrlDx(page, c.id);
+            auto *bar = new CProgressCtrlDx(parent, c.id);
             bar->setRange(0, 100);
             bar->positionPicked = [this](int p) {
                 if (replayPositionPicked)
@@ -215,8 +239,7 @@ void CDlgTools::buildPage(int index)
             break;
         }
         }
-        const int height = c.kind == ControlTemplate::COMBO ? 22 : duToPixelsY(c.height);
-        widget->setGeometry(duToPixelsX(c.x), duToPixelsY(c.y), duToPixelsX(c.width), height);
+        widget->setGeometry(place);
         widget->setFont(pageFont);
         widget->setVisible(!c.hidden);
         if (c.kind == ControlTemplate::BUTTON || c.kind == ControlTemplate::STATIC || c.kind == ControlTemplate::GROUP ||
@@ -224,7 +247,7 @@ void CDlgTools::buildPage(int index)
             page->registerControl(c.id, widget);
     }
     // The looks come last, once every control has its place on the page.
-    for (QObject *child : page->children()) {
+    for (QObject *child : page->findChildren<QObject *>()) {
         if (auto *b = qobject_cast<CButtonDx *>(child))
             b->InitDx(context_, t.pictureId);
         else if (auto *s = qobject_cast<CStaticDx *>(child))
@@ -267,7 +290,7 @@ CDlgDx *CDlgTools::page(int templateId) const
 QWidget *CDlgTools::control(int templateId, int controlId) const
 {
     CDlgDx *p = page(templateId);
-    return p ? p->findChild<QWidget *>(QString::number(controlId), Qt::FindDirectChildrenOnly) : nullptr;
+    return p ? p->control(controlId) : nullptr;
 }
 
 CButtonDx *CDlgTools::button(int templateId, int controlId) const
@@ -363,7 +386,7 @@ void CDlgTools::setReplayProgress(int percent)
 void CDlgTools::repaintPage(int templateId)
 {
     if (CDlgDx *p = page(templateId)) {
-        for (QObject *child : p->children()) {
+        for (QObject *child : p->findChildren<QObject *>()) {
             if (auto *b = qobject_cast<CButtonDx *>(child))
                 b->DrawButton();
             else if (auto *s = qobject_cast<CStaticDx *>(child))
@@ -411,6 +434,7 @@ CDlgShow *CDlgShow::ShowMessageBox(QWidget *mainWindow, const QString &text, con
     }
     box->setWindowTitle(caption);
     box->SetMessageText(text);
+    describeIdentifiers(box);
     box->show();
     return box;
 }

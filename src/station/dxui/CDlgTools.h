@@ -36,6 +36,10 @@ public:
     // raise CDxException and abandon the rest.
     void BuildPages();
 
+    // Names the controls without a caption of their own after their row, in
+    // the language in force (`text` gives an operator text by number).
+    void nameControls(const std::function<QString(int)> &text);
+
     CDlgDx *page(int templateId) const;
     int shownPage() const { return shown_; }
     void showPage(int index);

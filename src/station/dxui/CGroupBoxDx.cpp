@@ -1,13 +1,17 @@
 #include "CGroupBoxDx.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 CGroupBoxDx::CGroupBoxDx(QWidget *parent, int controlId) : QGroupBox(parent)
 {
     if (controlId)
         setObjectName(QString::number(controlId));
-    setAttribute(Qt::WA_TransparentForMouseEvents); // the page below takes the drags
 }
+
+void CGroupBoxDx::mousePressEvent(QMouseEvent *e) { e->ignore(); }
+void CGroupBoxDx::mouseMoveEvent(QMouseEvent *e) { e->ignore(); }
+void CGroupBoxDx::mouseReleaseEvent(QMouseEvent *e) { e->ignore(); }
 
 QColor CGroupBoxDx::fromColorRef(unsigned c)
 {

@@ -17,4 +17,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *e) override;
+    // The frame holds its controls, but a press on the frame itself is the
+    // page's: it drags the panel.
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 };

@@ -1,5 +1,7 @@
 #include "DxShared.h"
 
+#include "CDlgDx.h"
+
 #include <QPainter>
 
 namespace {
@@ -44,8 +46,15 @@ std::unique_ptr<DxTexture> cutBackground(DxContext *context, const QWidget *cont
     LoadPresetTexture(context, control->width(), control->height(), *background);
     DxTexture picture;
     LoadTexture(picture, context, pictureId);
-    CopyTexturePixels(background.get(), QRect(0, 0, control->width(), control->height()), &picture,
-                      control->geometry());
+    // The picture is the page's: a control inside a group frame is placed
+    // by the page, not by the frame.
+    QRect onPicture = control->geometry();
+    for (const QWidget *up = control->parentWidget(); up; up = up->parentWidget())
+        if (qobject_cast<const CDlgDx *>(up)) {
+            onPicture.moveTopLeft(control->mapTo(up, QPoint(0, 0)));
+            break;
+        }
+    CopyTexturePixels(background.get(), QRect(0, 0, control->width(), control->height()), &picture, onPicture);
     return background;
 }
 

@@ -2,6 +2,8 @@
 
 #include "InstrumentText.h"
 
+#include "dxui/SpokenText.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -167,6 +169,7 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
             stepWarningPulse();
         return;
     }
+    speak(surface, s, alarms, warning);
 
     // Only the 320 x 216 around the centre is shown: draw nothing else.
     const QRect source = ltrb(CX - 160, CY - 108, CX + 160, CY + 108);
@@ -236,6 +239,49 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
     drawn_ = look;
     drawnValid_ = true;
     ++draws_;
+}
+
+void FlightDisplay::speak(QWidget *surface, const TelemetryState &s, std::uint32_t alarms, int warning)
+{
+    if (!surface)
+        return;
+    // Places on the surface: the back buffer's rectangles less the corner shown.
+    auto at = [](int l, int t, int r, int b) { return ltrb(l, t, r, b).translated(160 - CX, 108 - CY); };
+    struct Said {
+        const char *key;
+        QRect place;
+        QString text;
+    };
+    const QByteArray headingFormat = LanguageTable::instance().numbered(TEXT_HEADING_READOUT).toUtf8();
+    const Said readouts[] = {
+        {"heading", at(CX - 24, CY - 108, CX + 24, CY - 92),
+         QString::asprintf(headingFormat.constData(), double(s.heading))},
+        {"gps_speed", at(CX - 152, CY - 8, CX - 112, CY + 8),
+         text(14) + QLatin1Char(' ') + QString::asprintf("%.1f", s.gps_speed)},
+        {"altitude", at(CX + 112, CY - 8, CX + 152, CY + 8),
+         text(15) + QLatin1Char(' ') + QString::asprintf("%.1f", s.altitude)},
+        {"pitch", at(CX - 64, CY + 88, CX + 16, CY + 104), formatted(16, double(s.pitch))},
+        {"roll", at(CX + 16, CY + 88, CX + 96, CY + 104), formatted(17, double(-s.roll))},
+        {"target_speed", at(CX - 160, CY - 104, CX - 32, CY - 88), formatted(18, double(s.target_speed))},
+        {"target_altitude", at(CX + 60, CY - 104, CX + 160, CY - 88),
+         formatted(19, static_cast<int>(s.target_altitude))},
+    };
+    for (const Said &r : readouts)
+        SpokenText::on(surface, QLatin1String(r.key), r.place)->say(r.text);
+    // The warnings as they show, one line: nothing when none shows.
+    struct Warning {
+        std::uint32_t bit;
+        int text, more; // the attitude warning is drawn in two lines
+    };
+    constexpr Warning WARNINGS[] = {{1u, 20, 0}, {2u, 21, 0}, {4u, 22, 23}, {8u, 24, 0}};
+    QStringList shown;
+    if (warning)
+        shown << text(warning);
+    for (const Warning &w : WARNINGS)
+        if (alarms & w.bit)
+            shown << (w.more ? text(w.text).trimmed() + QLatin1Char(' ') + text(w.more).trimmed() : text(w.text));
+    SpokenText::on(surface, QStringLiteral("warnings"), QRect(0, 0, WIDTH, HEIGHT), SpokenText::ALARM)
+        ->say(shown.join(QStringLiteral(". ")));
 }
 
 void FlightDisplay::warnings(DxContext *context, QWidget *surface, std::uint32_t alarms)

@@ -74,6 +74,8 @@ private:
         bool operator==(const Look &) const = default;
     };
 
+    // Says the readouts and the warnings shown to assistive tools.
+    void speak(QWidget *surface, const TelemetryState &s, std::uint32_t alarms, int warning);
     void warnings(DxContext *context, QWidget *surface, std::uint32_t alarms);
     void linkWarning(DxContext *context, QWidget *surface, int textNumber, bool pulsing);
     void stepWarningPulse();

@@ -2,6 +2,8 @@
 
 #include "InstrumentText.h"
 
+#include "dxui/SpokenText.h"
+
 #include <QPainter>
 
 #include <algorithm>
@@ -11,21 +13,23 @@ using namespace instruments;
 
 namespace {
 
+// Each painted item also has a key: what automation finds it by.
 struct ModeBox {
     bool TelemetryState::*flag;
     int caption;
     int l, t, r, b;
+    const char *key;
 };
 constexpr ModeBox MODE_BOXES[] = {
-    {&TelemetryState::mode_rc, 25, 16, 224, 80, 248},
-    {&TelemetryState::mode_rpv, 26, 88, 224, 152, 248},
-    {&TelemetryState::mode_nav, 27, 160, 224, 224, 248},
-    {&TelemetryState::mode_path_nav, 28, 16, 256, 80, 280},
-    {&TelemetryState::mode_click_point, 29, 88, 256, 152, 280},
-    {&TelemetryState::mode_rth, 30, 16, 288, 80, 312},
-    {&TelemetryState::mode_circle, 31, 88, 288, 152, 312},
-    {&TelemetryState::mode_auto_takeoff, 32, 160, 288, 224, 312},
-    {&TelemetryState::mode_auto_land, 33, 232, 288, 296, 312},
+    {&TelemetryState::mode_rc, 25, 16, 224, 80, 248, "mode_rc"},
+    {&TelemetryState::mode_rpv, 26, 88, 224, 152, 248, "mode_rpv"},
+    {&TelemetryState::mode_nav, 27, 160, 224, 224, 248, "mode_nav"},
+    {&TelemetryState::mode_path_nav, 28, 16, 256, 80, 280, "mode_path_nav"},
+    {&TelemetryState::mode_click_point, 29, 88, 256, 152, 280, "mode_click_point"},
+    {&TelemetryState::mode_rth, 30, 16, 288, 80, 312, "mode_rth"},
+    {&TelemetryState::mode_circle, 31, 88, 288, 152, 312, "mode_circle"},
+    {&TelemetryState::mode_auto_takeoff, 32, 160, 288, 224, 312, "mode_auto_takeoff"},
+    {&TelemetryState::mode_auto_land, 33, 232, 288, 296, 312, "mode_auto_land"},
 };
 
 struct ServoBar {
@@ -33,12 +37,13 @@ struct ServoBar {
     int x;
     int caption;
     int l, t, r, b;
+    const char *key;
 };
 constexpr ServoBar SERVO_BARS[] = {
-    {&TelemetryState::servo_rudder, 40, 34, 8, 394, 72, 410},
-    {&TelemetryState::servo_elevator, 120, 35, 88, 394, 152, 410},
-    {&TelemetryState::servo_aileron, 200, 36, 168, 394, 232, 410},
-    {&TelemetryState::servo_throttle, 280, 37, 248, 394, 312, 410},
+    {&TelemetryState::servo_rudder, 40, 34, 8, 394, 72, 410, "servo_rudder"},
+    {&TelemetryState::servo_elevator, 120, 35, 88, 394, 152, 410, "servo_elevator"},
+    {&TelemetryState::servo_aileron, 200, 36, 168, 394, 232, 410, "servo_aileron"},
+    {&TelemetryState::servo_throttle, 280, 37, 248, 394, 312, 410, "servo_throttle"},
 };
 
 enum Kind { REAL, WHOLE };
@@ -47,24 +52,25 @@ struct Readout {
     float TelemetryState::*value;
     Kind kind;
     int l, t, r, b;
+    const char *key;
 };
 constexpr Readout READOUTS[] = {
-    {38, &TelemetryState::latitude, REAL, 32, 432, 160, 448},
-    {39, &TelemetryState::longitude, REAL, 32, 448, 160, 464},
-    {40, &TelemetryState::temperature, REAL, 32, 464, 160, 480},
-    {41, &TelemetryState::target_distance, REAL, 32, 480, 160, 496},
-    {42, &TelemetryState::battery1_voltage, REAL, 32, 528, 160, 544},
-    {43, &TelemetryState::battery2_voltage, REAL, 32, 544, 160, 560},
-    {44, &TelemetryState::ahrs_rate, WHOLE, 32, 592, 160, 608},
-    {45, &TelemetryState::data_radio_rate, REAL, 32, 608, 160, 624},
-    {46, &TelemetryState::satellites, WHOLE, 32, 624, 160, 640},
-    {47, &TelemetryState::gps_altitude, REAL, 176, 432, 304, 448},
-    {48, &TelemetryState::altitude, REAL, 176, 448, 304, 464},
-    {49, &TelemetryState::target_waypoint, WHOLE, 176, 464, 304, 480},
-    {51, &TelemetryState::current, REAL, 176, 528, 304, 544},
-    {52, &TelemetryState::consumed_charge, REAL, 176, 544, 304, 560},
-    {53, &TelemetryState::ahrs_error, WHOLE, 176, 592, 304, 608},
-    {54, &TelemetryState::gps_data_rate, REAL, 176, 608, 304, 624},
+    {38, &TelemetryState::latitude, REAL, 32, 432, 160, 448, "latitude"},
+    {39, &TelemetryState::longitude, REAL, 32, 448, 160, 464, "longitude"},
+    {40, &TelemetryState::temperature, REAL, 32, 464, 160, 480, "temperature"},
+    {41, &TelemetryState::target_distance, REAL, 32, 480, 160, 496, "target_distance"},
+    {42, &TelemetryState::battery1_voltage, REAL, 32, 528, 160, 544, "battery1_voltage"},
+    {43, &TelemetryState::battery2_voltage, REAL, 32, 544, 160, 560, "battery2_voltage"},
+    {44, &TelemetryState::ahrs_rate, WHOLE, 32, 592, 160, 608, "ahrs_rate"},
+    {45, &TelemetryState::data_radio_rate, REAL, 32, 608, 160, 624, "data_radio_rate"},
+    {46, &TelemetryState::satellites, WHOLE, 32, 624, 160, 640, "satellites"},
+    {47, &TelemetryState::gps_altitude, REAL, 176, 432, 304, 448, "gps_altitude"},
+    {48, &TelemetryState::altitude, REAL, 176, 448, 304, 464, "altitude"},
+    {49, &TelemetryState::target_waypoint, WHOLE, 176, 464, 304, 480, "target_waypoint"},
+    {51, &TelemetryState::current, REAL, 176, 528, 304, 544, "current"},
+    {52, &TelemetryState::consumed_charge, REAL, 176, 544, 304, 560, "consumed_charge"},
+    {53, &TelemetryState::ahrs_error, WHOLE, 176, 592, 304, 608, "ahrs_error"},
+    {54, &TelemetryState::gps_data_rate, REAL, 176, 608, 304, 624, "gps_data_rate"},
 };
 
 } // namespace
@@ -168,9 +174,32 @@ void StatusPanel::DrawStatusPanel(DxContext *context, QWidget *panel, const Tele
 
     const QRect visible(0, 216, panel->width(), std::max(0, bottom - 216));
     DrawTexture(nullptr, &visible, context, panel, &visible, DX_PRESENT);
+    speak(panel, c);
     panel_ = c;
     panelValid_ = true;
     ++panelPaints;
+}
+
+void StatusPanel::speak(QWidget *panel, const Content &c)
+{
+    // The same words as painted, where they are painted.
+    for (std::size_t i = 0; i < std::size(MODE_BOXES); ++i) {
+        const ModeBox &m = MODE_BOXES[i];
+        SpokenText *box = SpokenText::on(panel, QLatin1String(m.key), ltrb(m.l, m.t, m.r, m.b));
+        box->say(text(m.caption));
+        box->setFlag(c.modes[i] ? 1 : 0);
+    }
+    for (std::size_t i = 0; i < std::size(SERVO_BARS); ++i) {
+        const ServoBar &bar = SERVO_BARS[i];
+        SpokenText::on(panel, QLatin1String(bar.key), ltrb(bar.l, bar.t, bar.r, bar.b))
+            ->say(formatted(bar.caption, 1520 + c.servos[i]));
+    }
+    std::size_t n = 0;
+    for (const Readout &r : READOUTS)
+        SpokenText::on(panel, QLatin1String(r.key), ltrb(r.l, r.t, r.r, r.b))->say(c.readouts[n++]);
+    SpokenText::on(panel, QStringLiteral("side_offset"), ltrb(176, 480, 304, 496))->say(c.readouts[n++]);
+    SpokenText::on(panel, QStringLiteral("position_valid"), ltrb(176, 624, 304, 640))->say(c.readouts[n++]);
+    SpokenText::on(panel, QStringLiteral("link"), ltrb(32, 640, 304, 656))->say(c.link);
 }
 
 void StatusPanel::DrawStatusStrip(DxContext *context, QWidget *window, const DxTexture &background,
@@ -209,6 +238,13 @@ void StatusPanel::DrawStatusStrip(DxContext *context, QWidget *window, const DxT
     DrawTextDx(font_, strip.mouse, context, window, ltrb(570, 4, 810, 20));
     DrawTextDx(font_, strip.message, context, window, ltrb(810, 4, right, 20));
     DrawTexture(nullptr, &stripRect, context, window, &stripRect, DX_PRESENT);
+    SpokenText::on(window, QStringLiteral("map_scale"), ltrb(330, 4, 425, 20))->say(strip.scale);
+    SpokenText::on(window, QStringLiteral("vehicle_clock"), clock)->say(strip.clock);
+    SpokenText::on(window, QStringLiteral("mouse_position"), ltrb(570, 4, 810, 20))->say(strip.mouse);
+    // The operator's status line: a command's outcome is announced as it comes.
+    SpokenText *message = SpokenText::on(window, QStringLiteral("status_message"), {}, SpokenText::STATUS);
+    message->setGeometry(ltrb(810, 4, std::max(right, 811), 20));
+    message->say(strip.message);
     strip_ = strip;
     stripValid_ = true;
     ++stripPaints;

@@ -68,6 +68,8 @@ private:
         bool operator==(const Strip &) const = default;
     };
     Content compose(const TelemetryState &s, const LinkHealth &link) const;
+    // Says what the panel shows to assistive tools.
+    static void speak(QWidget *panel, const Content &c);
 
     Content panel_;
     std::chrono::steady_clock::time_point panelDrawnAt_ {};
