@@ -1,0 +1,181 @@
+// Replay of long flight logs written by the simulated aircraft: frames per
+// second read from a one-hour log with no pacing (the fastest replay), and
+// with every frame also decoded as the station does; the memory a replay
+// holds for an hour-long and a ten-hour log; how long a seek to the middle
+// of the ten-hour log takes to land; and the real pacing at 1, 40 and
+// 256 ms per frame with a stop while paused.
+//   replay_bench [folder for the logs, default a temporary one]
+#include "link/DataLink.h"
+#include "record/ReplayWorker.h"
+#include "sim/Simulator.h"
+#include "telemetry/TelemetryDecoder.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// The process's resident memory high-water mark, in KB.
+long peakKb()
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+bool writeLog(const std::string &path, double seconds)
+{
+    sim::SimOptions options;
+    options.duration = seconds;
+    std::FILE *quiet = std::fopen("/dev/null", "w");
+    sim::Simulator simulator(options, quiet);
+    const int result = simulator.writeLog(path);
+    std::fclose(quiet);
+    return result == 0;
+}
+
+struct Played {
+    long frames = 0;
+    double seconds = 0;
+};
+
+// Plays the whole file without pacing; `decode` sends every frame through
+// a telemetry decoder as the station's frame handler does.
+Played playAll(const std::string &path, bool decode)
+{
+    std::atomic<bool> stopped {false};
+    ReplayControl control(stopped);
+    auto reader = std::make_unique<flightlog::LogReader>();
+    if (!reader->open(path))
+        return {};
+    TelemetryState state;
+    CommandQueue queue;
+    StatusMessage status;
+    DataLink link;
+    TelemetryDecoder decoder(state, queue, status, link);
+    ReplayWorker worker(control, std::move(reader));
+    Played played;
+    worker.deliverFrame = [&](wire::FrameBody &body) {
+        ++played.frames;
+        if (decode)
+            decoder.onFrame(body);
+    };
+    worker.sleep = [](int) {};
+    const Clock::time_point start = Clock::now();
+    worker.run();
+    played.seconds = secondsSince(start);
+    return played;
+}
+
+// From the frame on which the middle is picked to the first frame read there.
+double seekMs(const std::string &path)
+{
+    std::atomic<bool> stopped {false};
+    ReplayControl control(stopped);
+    auto reader = std::make_unique<flightlog::LogReader>();
+    if (!reader->open(path))
+        return -1;
+    ReplayWorker worker(control, std::move(reader));
+    Clock::time_point picked;
+    double ms = -1;
+    int frames = 0;
+    worker.deliverFrame = [&](wire::FrameBody &) {
+        if (++frames == 1000) {
+            picked = Clock::now();
+            control.seekPercent = 50;
+        } else if (frames > 1000 && control.positionPercent >= 50) {
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - picked).count();
+            stopped = true;
+        }
+    };
+    worker.sleep = [](int) {};
+    worker.run();
+    return ms;
+}
+
+// Real sleeps: milliseconds per frame at `intervalMs`.
+double pacedMsPerFrame(const std::string &path, int intervalMs, int frames)
+{
+    std::atomic<bool> stopped {false};
+    ReplayControl control(stopped);
+    control.intervalMs = intervalMs;
+    auto reader = std::make_unique<flightlog::LogReader>();
+    if (!reader->open(path))
+        return -1;
+    ReplayWorker worker(control, std::move(reader));
+    int seen = 0;
+    Clock::time_point first;
+    double ms = -1;
+    worker.deliverFrame = [&](wire::FrameBody &) {
+        if (seen == 0)
+            first = Clock::now();
+        if (++seen == frames + 1) {
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - first).count() / frames;
+            stopped = true;
+        }
+    };
+    worker.run();
+    return ms;
+}
+
+// A running replay paused, then stopped: how long until its worker ends.
+double stopWhilePausedMs(const std::string &path)
+{
+    std::atomic<bool> stopped {true};
+    Replay replay(stopped);
+    replay.control().paused = true;
+    if (!replay.start(path, [](ReplayWorker &) {}))
+        return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    const Clock::time_point start = Clock::now();
+    replay.stop();
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir scratch;
+    const std::string folder = argc > 1 ? argv[1] : scratch.path().toStdString();
+    const std::string hour = folder + "/hour.log", tenHours = folder + "/ten-hours.log";
+
+    Clock::time_point start = Clock::now();
+    if (!writeLog(hour, 3600) || !writeLog(tenHours, 36000)) {
+        std::fprintf(stderr, "replay_bench: cannot write the logs in %s\n", folder.c_str());
+        return 1;
+    }
+    std::printf("logs written by the simulated aircraft in %.1f s\n", secondsSince(start));
+
+    const long before = peakKb();
+    const Played read = playAll(hour, false);
+    const long afterHour = peakKb();
+    const Played decoded = playAll(hour, true);
+    std::printf("one-hour log, no pacing: %ld frames read in %.2f s = %.0f frames/s (%.0fx real time)\n", read.frames,
+                read.seconds, read.frames / read.seconds, 3600 / read.seconds);
+    std::printf("  with each frame decoded: %.2f s = %.0f frames/s; decoding %.0f ns a frame, reading %.0f ns\n",
+                decoded.seconds, decoded.frames / decoded.seconds,
+                (decoded.seconds - read.seconds) / decoded.frames * 1e9, read.seconds / read.frames * 1e9);
+    const Played ten = playAll(tenHours, false);
+    const long afterTen = peakKb();
+    std::printf("ten-hour log: %ld frames in %.2f s\n", ten.frames, ten.seconds);
+    std::printf("peak resident memory: %ld KB before, %ld KB after the hour, %ld KB after ten hours\n", before,
+                afterHour, afterTen);
+    std::printf("seek to the middle of the ten-hour log: landed in %.3f ms\n", seekMs(tenHours));
+    for (const auto &[interval, frames] : {std::pair {1, 200}, {40, 25}, {256, 4}})
+        std::printf("paced at %d ms: %.2f ms a frame\n", interval, pacedMsPerFrame(hour, interval, frames));
+    std::printf("stop while paused: worker ended in %.1f ms\n", stopWhilePausedMs(hour));
+    return 0;
+}
