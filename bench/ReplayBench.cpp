@@ -17,6 +17,7 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -50,32 +51,40 @@ struct Played {
     double seconds = 0;
 };
 
-// Plays the whole file without pacing; `decode` sends every frame through
-// a telemetry decoder as the station's frame handler does.
-Played playAll(const std::string &path, bool decode)
+// Plays the whole file without pacing, keeping every frame when `kept` is given.
+Played playAll(const std::string &path, std::vector<wire::FrameBody> *kept = nullptr)
 {
     std::atomic<bool> stopped {false};
     ReplayControl control(stopped);
     auto reader = std::make_unique<flightlog::LogReader>();
     if (!reader->open(path))
         return {};
-    TelemetryState state;
-    CommandQueue queue;
-    StatusMessage status;
-    DataLink link;
-    TelemetryDecoder decoder(state, queue, status, link);
     ReplayWorker worker(control, std::move(reader));
     Played played;
     worker.deliverFrame = [&](wire::FrameBody &body) {
         ++played.frames;
-        if (decode)
-            decoder.onFrame(body);
+        if (kept)
+            kept->push_back(body);
     };
     worker.sleep = [](int) {};
     const Clock::time_point start = Clock::now();
     worker.run();
     played.seconds = secondsSince(start);
     return played;
+}
+
+// The station's decoding of the same frames, timed apart from reading them.
+double decodeSeconds(std::vector<wire::FrameBody> &frames)
+{
+    TelemetryState state;
+    CommandQueue queue;
+    StatusMessage status;
+    DataLink link;
+    TelemetryDecoder decoder(state, queue, status, link);
+    const Clock::time_point start = Clock::now();
+    for (wire::FrameBody &body : frames)
+        decoder.onFrame(body);
+    return secondsSince(start);
 }
 
 // From the frame on which the middle is picked to the first frame read there.
@@ -160,22 +169,25 @@ int main(int argc, char **argv)
     std::printf("logs written by the simulated aircraft in %.1f s\n", secondsSince(start));
 
     const long before = peakKb();
-    const Played read = playAll(hour, false);
+    const Played read = playAll(hour);
     const long afterHour = peakKb();
-    const Played decoded = playAll(hour, true);
-    std::printf("one-hour log, no pacing: %ld frames read in %.2f s = %.0f frames/s (%.0fx real time)\n", read.frames,
-                read.seconds, read.frames / read.seconds, 3600 / read.seconds);
-    std::printf("  with each frame decoded: %.2f s = %.0f frames/s; decoding %.0f ns a frame, reading %.0f ns\n",
-                decoded.seconds, decoded.frames / decoded.seconds,
-                (decoded.seconds - read.seconds) / decoded.frames * 1e9, read.seconds / read.frames * 1e9);
-    const Played ten = playAll(tenHours, false);
+    std::printf("one-hour log, no pacing: %ld frames read in %.3f s = %.0f frames/s (%.0fx real time), %.0f ns a "
+                "frame\n",
+                read.frames, read.seconds, read.frames / read.seconds, 3600 / read.seconds,
+                read.seconds / read.frames * 1e9);
+    const Played ten = playAll(tenHours);
     const long afterTen = peakKb();
     std::printf("ten-hour log: %ld frames in %.2f s\n", ten.frames, ten.seconds);
+    std::vector<wire::FrameBody> frames;
+    playAll(hour, &frames);
+    const double decoding = decodeSeconds(frames);
+    std::printf("the station's decoding of the hour's frames: %.3f s = %.0f ns a frame (%.0f%% of reading)\n",
+                decoding, decoding / frames.size() * 1e9, decoding / read.seconds * 100);
     std::printf("peak resident memory: %ld KB before, %ld KB after the hour, %ld KB after ten hours\n", before,
                 afterHour, afterTen);
     std::printf("seek to the middle of the ten-hour log: landed in %.3f ms\n", seekMs(tenHours));
-    for (const auto &[interval, frames] : {std::pair {1, 200}, {40, 25}, {256, 4}})
-        std::printf("paced at %d ms: %.2f ms a frame\n", interval, pacedMsPerFrame(hour, interval, frames));
+    for (const auto &[interval, count] : {std::pair {1, 200}, {40, 25}, {256, 4}})
+        std::printf("paced at %d ms: %.2f ms a frame\n", interval, pacedMsPerFrame(hour, interval, count));
     std::printf("stop while paused: worker ended in %.1f ms\n", stopWhilePausedMs(hour));
     return 0;
 }

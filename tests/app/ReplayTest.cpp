@@ -1,10 +1,12 @@
 // A recorded flight played back through the station as the operator drives
 // it: picked, played to its end through the instruments and the map,
-// paused, moved with the progress bar, stopped, and a file that will not open.
+// paused, moved with the progress bar, stopped, and a file that will not
+// open; and a recording whose disk is full.
 #include "dxui/CButtonDx.h"
 #include "dxui/CProgressCtrlDx.h"
 #include "record/LogLine.h"
 #include "StationFixture.h"
+#include "app/PortList.h"
 
 #include <QComboBox>
 #include <QProcess>
@@ -158,6 +160,32 @@ TEST_F(Replaying, TheStationClosesInTheMiddleOfAReplay)
     ASSERT_TRUE(processUntil([&] { return dlg->telemetry().position_valid; }, 20000));
     dlg.reset(); // must not hang on the worker
     EXPECT_EQ(endNotices, 0);
+}
+
+TEST_F(Replaying, AFullDiskIsToldOnceWhileTheFlightGoesOn)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full here";
+    dlg->chooseLogFile = [] { return QStringLiteral("/dev/full"); };
+    dlg->portList()->refresh(2);
+    press(ControlPage::Connect, PAGE_CONTROL);
+    ASSERT_TRUE(dlg->dataLink()->is_open());
+    ASSERT_NE(dlg->dataLink()->flightLog(), nullptr);
+    const std::uint8_t data[] = {1, 2, 3};
+    Bytes frame(32);
+    frame.resize(wire::buildFrame(0xF3, data, 3, frame.data()));
+    QStringList told;
+    // Frames for well over two flush periods.
+    for (int i = 0; i < 15; ++i) {
+        ASSERT_TRUE(pty.write(frame));
+        processFor(100);
+        told += closeBoxes();
+    }
+    EXPECT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_EQ(told.value(0), "Corvane|Log File Error!");
+    EXPECT_EQ(dlg->statusMessage().text, "Log File Error! (No space left on device)");
+    EXPECT_TRUE(dlg->dataLink()->is_open());
+    EXPECT_GE(dlg->dataLink()->receiver().counts.delivered, 15u);
 }
 
 } // namespace

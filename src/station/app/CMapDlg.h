@@ -173,6 +173,8 @@ private:
     void connectReplayControls();
     void stopReplay();
     void reportLogWriteError(int error);
+    // "Log File Error!", without holding up the station.
+    void showLogFileError();
 
     RenderContextFactory makeContext_;
     platform::MessageTarget *messages_;

@@ -24,13 +24,8 @@ void CMapDlg::OnReplay()
     map_->ClearRouteList();
     const bool running =
         replay_->start(QFile::encodeName(path).toStdString(), [this](ReplayWorker &worker) { setUpReplayWorker(worker); });
-    if (!running) {
-        auto *box = new QMessageBox(QMessageBox::NoIcon, windowTitle(), QStringLiteral("Log File Error!"),
-                                    QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-    }
+    if (!running)
+        showLogFileError();
     // Without a worker the buttons still change: DisConnect brings them back.
     if (tools_) {
         if (CButtonDx *connect = tools_->button(PAGE_CONTROL, ControlPage::Connect)) {
@@ -97,9 +92,18 @@ void CMapDlg::OnReplayPause()
 
 void CMapDlg::reportLogWriteError(int error)
 {
-    const LanguageTable &text = LanguageTable::instance();
-    const QString message = QString::asprintf(text.text(TEXT_LOG_WRITE_FAILED).toUtf8().constData(), std::strerror(error));
-    status_.set(message);
+    // The station's word for trouble with its log, as when the file cannot
+    // be made; the status line adds the system's reason.
+    status_.set(QStringLiteral("Log File Error! (%1)").arg(QString::fromLocal8Bit(std::strerror(error))));
     status_.status_refresh_pending = true;
-    showStop(message, text.text(79));
+    showLogFileError();
+}
+
+void CMapDlg::showLogFileError()
+{
+    auto *box = new QMessageBox(QMessageBox::NoIcon, windowTitle(), QStringLiteral("Log File Error!"), QMessageBox::Ok,
+                                this);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
 }

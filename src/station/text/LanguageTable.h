@@ -24,7 +24,6 @@ enum StationText : int {
     TEXT_HIDE = 102,
     TEXT_ROUTE_LINES_SKIPPED = 103,
     TEXT_NOT_A_POSITION = 104,
-    TEXT_LOG_WRITE_FAILED = 115, // the system's reason (%s)
 };
 
 class LanguageTable {
