@@ -181,8 +181,8 @@ int main(int argc, char **argv)
     std::vector<wire::FrameBody> frames;
     playAll(hour, &frames);
     const double decoding = decodeSeconds(frames);
-    std::printf("the station's decoding of the hour's frames: %.3f s = %.0f ns a frame (%.0f%% of reading)\n",
-                decoding, decoding / frames.size() * 1e9, decoding / read.seconds * 100);
+    std::printf("the station's decoding of the hour's frames: %.3f s = %.0f ns a frame (%.0f%% of reading)\n", decoding,
+                decoding / frames.size() * 1e9, decoding / read.seconds * 100);
     std::printf("peak resident memory: %ld KB before, %ld KB after the hour, %ld KB after ten hours\n", before,
                 afterHour, afterTen);
     std::printf("seek to the middle of the ten-hour log: landed in %.3f ms\n", seekMs(tenHours));

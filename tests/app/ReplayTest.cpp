@@ -46,7 +46,8 @@ protected:
     }
     bool idle()
     {
-        return dlg->dataLink()->replayStopped() && !dlg->replay()->running() && button(ControlPage::Connect)->isEnabled();
+        return dlg->dataLink()->replayStopped() && !dlg->replay()->running() &&
+               button(ControlPage::Connect)->isEnabled();
     }
     void startReplay(const QString &path)
     {
@@ -87,10 +88,12 @@ TEST_F(Replaying, PlaysTheFlightToItsEndAndReturnsToIdle)
     EXPECT_EQ(dlg->toolPanel()->controlText(PAGE_CONTROL, ControlPage::Disconnect), "Cancel");
 
     int highest = 0;
-    ASSERT_TRUE(processUntil([&] {
-        highest = std::max(highest, bar()->value());
-        return endNotices == 1 && idle();
-    }, 60000));
+    ASSERT_TRUE(processUntil(
+        [&] {
+            highest = std::max(highest, bar()->value());
+            return endNotices == 1 && idle();
+        },
+        60000));
     EXPECT_EQ(highest, 100);
     EXPECT_EQ(bar()->value(), 0);
     EXPECT_FALSE(button(ControlPage::Replay)->lit);
@@ -118,7 +121,7 @@ TEST_F(Replaying, PauseHoldsThePlaceTheBarMovesItAndDisConnectStops)
     press(ControlPage::Pause, PAGE_CONTROL);
     EXPECT_TRUE(button(ControlPage::Pause)->lit);
     EXPECT_TRUE(dlg->replayPaused());
-    processFor(300); // a paced frame in hand finishes its slices
+    ASSERT_TRUE(processUntil([&] { return dlg->replay()->control().holding.load(); }, 10000));
     const int held = dlg->replay()->control().positionPercent;
     const float latitude = dlg->telemetry().latitude;
     processFor(300);

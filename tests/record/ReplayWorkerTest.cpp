@@ -51,11 +51,11 @@ TEST(LogLine, TakesWellFormedFramesAndSkipsTheRest)
         {"#DATA1,", {}},
         {"#DATAx,3,1,2", {}},
         {"#DATA12,3,1,2", {}},
-        {"#DATA1,1,241", {}},       // N below 2
+        {"#DATA1,1,241", {}}, // N below 2
         {"#DATA1,0", {}},
-        {"#DATA1,4,241,1", {}},     // fewer values than N
-        {"#DATA1,3,241,1,2", {}},   // more values than N
-        {"#DATA1,3,241,256", {}},   // out of a byte
+        {"#DATA1,4,241,1", {}}, // fewer values than N
+        {"#DATA1,3,241,1,2", {}}, // more values than N
+        {"#DATA1,3,241,256", {}}, // out of a byte
         {"#DATA1,3,241,-1", {}},
         {"#DATA1,3,241,+1", {}},
         {"#DATA1,3,241, 1", {}},
@@ -95,8 +95,8 @@ int numberOf(const wire::FrameBody &body) { return body[2] << 8 | body[3]; }
 struct Playback {
     std::atomic<bool> stopped {false};
     ReplayControl control {stopped};
-    std::vector<int> frames;   // numbers of the frames handed on
-    std::vector<int> sleeps;   // every slice asked for
+    std::vector<int> frames; // numbers of the frames handed on
+    std::vector<int> sleeps; // every slice asked for
     std::vector<int> progress; // positions reported
     int endNotices = 0;
     bool finishedStopped = false;
@@ -178,6 +178,7 @@ TEST(ReplayWorker, PauseHoldsThePlaceAndResumeGoesOnWithTheNextFrame)
             r.control.paused = true;
     };
     run.onSleep = [](Playback &r) {
+        EXPECT_EQ(r.control.holding, r.control.paused);
         // Three 100 ms waits while paused.
         if (std::count(r.sleeps.begin(), r.sleeps.end(), ReplayControl::PAUSE_SLICE_MS) == 3)
             r.control.paused = false;
@@ -209,8 +210,8 @@ TEST(ReplayWorker, StopWhilePausedEndsAtTheNextPauseSliceWithoutTheEndNotice)
 TEST(ReplayWorker, SkipsLinesThatAreNotFramesWithoutAPause)
 {
     QTemporaryDir dir;
-    const std::string junk = "\r\n\n#DATA1,4,241,1\r\nnot a frame\r\n#DATA1,3,241,300,1\r\n" +
-                             std::string(600, '7') + "\r\n#DATA1," + std::string(600, '1') + "\r\n";
+    const std::string junk = "\r\n\n#DATA1,4,241,1\r\nnot a frame\r\n#DATA1,3,241,300,1\r\n" + std::string(600, '7') +
+                             "\r\n#DATA1," + std::string(600, '1') + "\r\n";
     Playback run;
     ASSERT_TRUE(run.play(writeLog(dir, "mixed.log", 20, junk)));
     EXPECT_EQ(run.frames, upTo(20));
@@ -252,6 +253,29 @@ TEST(ReplayWorker, APickedPositionIsReachedAtTheEndOfTheLine)
     EXPECT_EQ(run.frames[2], numberOf(middle));
     EXPECT_EQ(run.progress.back(), 50);
     EXPECT_EQ(run.control.seekPercent, 50);
+    // Frame 0's wait ends at the pick; frame 1, from before the jump, is
+    // not waited on.
+    EXPECT_TRUE(run.sleeps.empty());
+}
+
+TEST(ReplayWorker, APickEndsTheWaitAtTheNextSlice)
+{
+    QTemporaryDir dir;
+    Playback run;
+    run.control.intervalMs = 2048;
+    run.onSleep = [](Playback &r) {
+        if (r.sleeps.size() == 1)
+            r.control.seekPercent = 50;
+    };
+    run.onFrame = [](Playback &r) {
+        if (r.frames.size() == 3)
+            r.stopped = true;
+    };
+    ASSERT_TRUE(run.play(writeLog(dir, "pick.log", 100)));
+    ASSERT_EQ(run.frames.size(), 3u);
+    EXPECT_EQ(run.frames[1], 1);
+    EXPECT_NEAR(run.frames[2], 50, 3);
+    EXPECT_EQ(run.sleeps, std::vector<int> {512});
 }
 
 TEST(ReplayWorker, APositionPickedBeforeTheStartIsReachedAfterTheFirstLine)
@@ -280,15 +304,14 @@ TEST(ReplayWorker, AnEmptyOrMissingFile)
 // Every value the decoder derives, to compare two decodings.
 auto fieldsOf(const TelemetryState &s)
 {
-    return std::make_tuple(s.mode_rc, s.mode_rpv, s.mode_nav, s.mode_path_nav, s.mode_click_point, s.mode_rth,
-                           s.mode_circle, s.mode_auto_takeoff, s.position_valid, s.mode_auto_land, s.latitude,
-                           s.longitude, s.temperature, s.target_distance, s.data_radio_rate, s.target_waypoint,
-                           s.battery1_voltage, s.battery2_voltage, s.current, s.consumed_charge, s.gps_data_rate,
-                           s.roll, s.pitch, s.heading, s.gps_speed, s.altitude, s.target_speed, s.target_altitude,
-                           s.servo_aileron, s.servo_elevator, s.servo_throttle, s.servo_rudder, s.ahrs_rate,
-                           s.ahrs_error, s.gps_altitude, s.satellites, s.photo_latitude, s.photo_longitude,
-                           s.alarm_flags, s.clock_hour, s.clock_minute, s.clock_second, s.clock_month, s.clock_day,
-                           s.clock_year, s.side_offset);
+    return std::make_tuple(
+        s.mode_rc, s.mode_rpv, s.mode_nav, s.mode_path_nav, s.mode_click_point, s.mode_rth, s.mode_circle,
+        s.mode_auto_takeoff, s.position_valid, s.mode_auto_land, s.latitude, s.longitude, s.temperature,
+        s.target_distance, s.data_radio_rate, s.target_waypoint, s.battery1_voltage, s.battery2_voltage, s.current,
+        s.consumed_charge, s.gps_data_rate, s.roll, s.pitch, s.heading, s.gps_speed, s.altitude, s.target_speed,
+        s.target_altitude, s.servo_aileron, s.servo_elevator, s.servo_throttle, s.servo_rudder, s.ahrs_rate,
+        s.ahrs_error, s.gps_altitude, s.satellites, s.photo_latitude, s.photo_longitude, s.alarm_flags, s.clock_hour,
+        s.clock_minute, s.clock_second, s.clock_month, s.clock_day, s.clock_year, s.side_offset);
 }
 
 struct Station {

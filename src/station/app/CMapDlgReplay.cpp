@@ -22,8 +22,8 @@ void CMapDlg::OnReplay()
         return;
     map_->ClearLayer();
     map_->ClearRouteList();
-    const bool running =
-        replay_->start(QFile::encodeName(path).toStdString(), [this](ReplayWorker &worker) { setUpReplayWorker(worker); });
+    const bool running = replay_->start(QFile::encodeName(path).toStdString(),
+                                        [this](ReplayWorker &worker) { setUpReplayWorker(worker); });
     if (!running)
         showLogFileError();
     // Without a worker the buttons still change: DisConnect brings them back.
@@ -51,7 +51,8 @@ void CMapDlg::setUpReplayWorker(ReplayWorker &worker)
     };
     worker.endOfFile = [this] {
         QMetaObject::invokeMethod(
-            messages_, [this] {
+            messages_,
+            [this] {
                 if (!closingReplay_ && showReplayEnd)
                     showReplayEnd();
             },
@@ -101,8 +102,8 @@ void CMapDlg::reportLogWriteError(int error)
 
 void CMapDlg::showLogFileError()
 {
-    auto *box = new QMessageBox(QMessageBox::NoIcon, windowTitle(), QStringLiteral("Log File Error!"), QMessageBox::Ok,
-                                this);
+    auto *box =
+        new QMessageBox(QMessageBox::NoIcon, windowTitle(), QStringLiteral("Log File Error!"), QMessageBox::Ok, this);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setModal(false);
     box->show();

@@ -35,7 +35,8 @@ void ReplayWorker::lineEnded(const char *text, std::size_t count)
     // other line that is not a frame.
     int seek = control_.seekPercent;
     const std::int64_t size = reader_->size();
-    if (seek != control_.positionPercent && size > 0)
+    const bool jumped = seek != control_.positionPercent && size > 0;
+    if (jumped)
         reader_->seek(size * std::clamp(seek, 0, 100) / 100);
     const int p = size > 0 ? int(reader_->position() * 100 / size) : 100;
     control_.positionPercent = p;
@@ -49,15 +50,23 @@ void ReplayWorker::lineEnded(const char *text, std::size_t count)
         return; // not a frame: no pause
     if (deliverFrame)
         deliverFrame(frame_);
-    pace();
+    // The frame from before a jump is not waited on: the operator asked to
+    // be elsewhere.
+    if (!jumped)
+        pace();
 }
 
 void ReplayWorker::pace()
 {
-    for (int slice = 0; slice < ReplayControl::SLICES && !control_.stopped; ++slice) {
+    // A pick on the progress bar ends the wait too, so that the jump is
+    // made at the end of the next line rather than a whole interval later.
+    auto seekPending = [this] { return control_.seekPercent != control_.positionPercent; };
+    for (int slice = 0; slice < ReplayControl::SLICES && !control_.stopped && !seekPending(); ++slice) {
         if (control_.paused) {
+            control_.holding = true;
             while (control_.paused && !control_.stopped)
                 sleep(ReplayControl::PAUSE_SLICE_MS);
+            control_.holding = false;
             continue;
         }
         sleep(std::max(1, control_.intervalMs.load() / 4));

@@ -26,6 +26,8 @@ struct ReplayControl {
     std::atomic<int> intervalMs {INITIAL_INTERVAL_MS};
     std::atomic<int> seekPercent {0};
     std::atomic<int> positionPercent {0};
+    // Set while the worker waits out a pause: no frame moves until it clears.
+    std::atomic<bool> holding {false};
 };
 
 class ReplayWorker {
@@ -47,7 +49,8 @@ public:
     // Plays the file to its end or until stopped, then closes it.
     void run();
 
-    // The slices one recorded frame waits; the interval is read afresh for each.
+    // The slices one recorded frame waits; the interval is read afresh for
+    // each. A stop or a picked position ends them.
     void pace();
 
 private:
