@@ -5,12 +5,15 @@
 // of the ten-hour log takes to land; and the real pacing at 1, 40 and
 // 256 ms per frame with a stop while paused.
 //   replay_bench [folder for the logs, default a temporary one]
+#include "app/CMapDlg.h"
 #include "link/DataLink.h"
 #include "record/ReplayWorker.h"
 #include "sim/Simulator.h"
 #include "telemetry/TelemetryDecoder.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <chrono>
@@ -73,7 +76,7 @@ Played playAll(const std::string &path, std::vector<wire::FrameBody> *kept = nul
     return played;
 }
 
-// The station's decoding of the same frames, timed apart from reading them.
+// The decoder alone on the same frames, timed apart from reading them.
 double decodeSeconds(std::vector<wire::FrameBody> &frames)
 {
     TelemetryState state;
@@ -87,30 +90,70 @@ double decodeSeconds(std::vector<wire::FrameBody> &frames)
     return secondsSince(start);
 }
 
-// From the frame on which the middle is picked to the first frame read there.
-double seekMs(const std::string &path)
+// From the pick of the middle to the first frame read there. Without
+// pacing the pick is made on the thousandth frame; with real sleeps at
+// `intervalMs` a frame it is made as the third frame's first wait begins,
+// the longest a pick can wait for a slice to end.
+double seekMs(const std::string &path, int intervalMs = 0)
 {
     std::atomic<bool> stopped {false};
     ReplayControl control(stopped);
+    control.intervalMs = intervalMs;
     auto reader = std::make_unique<flightlog::LogReader>();
     if (!reader->open(path))
         return -1;
     ReplayWorker worker(control, std::move(reader));
     Clock::time_point picked;
+    bool pickMade = false;
     double ms = -1;
     int frames = 0;
+    auto pick = [&] {
+        picked = Clock::now();
+        pickMade = true;
+        control.seekPercent = 50;
+    };
     worker.deliverFrame = [&](wire::FrameBody &) {
-        if (++frames == 1000) {
-            picked = Clock::now();
-            control.seekPercent = 50;
-        } else if (frames > 1000 && control.positionPercent >= 50) {
+        ++frames;
+        if (!intervalMs && frames == 1000) {
+            pick();
+        } else if (pickMade && control.positionPercent >= 50) {
             ms = std::chrono::duration<double, std::milli>(Clock::now() - picked).count();
             stopped = true;
         }
     };
-    worker.sleep = [](int) {};
+    worker.sleep = [&](int slice) {
+        if (!intervalMs)
+            return;
+        if (frames == 3 && !pickMade)
+            pick();
+        std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    };
     worker.run();
     return ms;
+}
+
+// The whole station's handling of each frame (message 1212: the decoder,
+// the buttons that mirror the modes, the aircraft and its track on the
+// map), as a replay hands it over; the drawing waits for the next tick and
+// is not counted.
+double stationSeconds(std::vector<wire::FrameBody> &frames)
+{
+    QTemporaryDir folder;
+    const QString here = QDir::currentPath();
+    QDir::setCurrent(folder.path());
+    QFile::link(QStringLiteral(CORVANE_DATA "/Asia Map"), QStringLiteral("Asia Map"));
+    double seconds = -1;
+    {
+        CMapDlg dlg;
+        dlg.initDialog();
+        const Clock::time_point start = Clock::now();
+        for (wire::FrameBody &body : frames)
+            platform::send(&dlg.messages(), platform::MSG_DOWNLINK_FRAME, body.type(),
+                           reinterpret_cast<platform::LParam>(&body));
+        seconds = secondsSince(start);
+    }
+    QDir::setCurrent(here);
+    return seconds;
 }
 
 // Real sleeps: milliseconds per frame at `intervalMs`.
@@ -156,7 +199,9 @@ double stopWhilePausedMs(const std::string &path)
 
 int main(int argc, char **argv)
 {
-    QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     QTemporaryDir scratch;
     const std::string folder = argc > 1 ? argv[1] : scratch.path().toStdString();
     const std::string hour = folder + "/hour.log", tenHours = folder + "/ten-hours.log";
@@ -181,11 +226,17 @@ int main(int argc, char **argv)
     std::vector<wire::FrameBody> frames;
     playAll(hour, &frames);
     const double decoding = decodeSeconds(frames);
-    std::printf("the station's decoding of the hour's frames: %.3f s = %.0f ns a frame (%.0f%% of reading)\n", decoding,
+    std::printf("the decoder alone on the hour's frames: %.3f s = %.0f ns a frame (%.0f%% of reading)\n", decoding,
                 decoding / frames.size() * 1e9, decoding / read.seconds * 100);
+    const double station = stationSeconds(frames);
+    std::printf("the station handling the hour's frames (decoder, buttons, map): %.2f s = %.1f us a frame "
+                "(%.0fx reading)\n",
+                station, station / frames.size() * 1e6, station / read.seconds);
     std::printf("peak resident memory: %ld KB before, %ld KB after the hour, %ld KB after ten hours\n", before,
                 afterHour, afterTen);
-    std::printf("seek to the middle of the ten-hour log: landed in %.3f ms\n", seekMs(tenHours));
+    std::printf("seek to the middle of the ten-hour log: landed in %.3f ms without pacing, %.1f ms at 256 ms a frame, "
+                "%.1f ms at 2048 ms a frame\n",
+                seekMs(tenHours), seekMs(tenHours, 256), seekMs(tenHours, 2048));
     for (const auto &[interval, count] : {std::pair {1, 200}, {40, 25}, {256, 4}})
         std::printf("paced at %d ms: %.2f ms a frame\n", interval, pacedMsPerFrame(hour, interval, count));
     std::printf("stop while paused: worker ended in %.1f ms\n", stopWhilePausedMs(hour));
