@@ -111,26 +111,72 @@ void Simulator::send(const FrameData &frame)
         ++counters_.sent[frame.type - FRAME_NAVIGATION];
 }
 
-void Simulator::emitSlot(long slot)
+bool Simulator::slotFrame(long slot, FrameData &frame)
 {
     model_.step(SLOT);
     const VehicleState &s = model_.state();
     switch (slot % 4) {
     case 0:
-        send(navigationFrame(s));
-        break;
+        frame = navigationFrame(s);
+        return true;
     case 1:
-        if ((slot / 4) % 5 == 0)
-            send(statusFrame(s));
-        break;
+        if ((slot / 4) % 5 != 0)
+            return false;
+        frame = statusFrame(s);
+        return true;
     case 2:
-        send(attitudeFrame(s));
-        break;
-    case 3:
-        if (model_.takePhotoEvent())
-            send(photoFrame(s));
-        break;
+        frame = attitudeFrame(s);
+        return true;
+    default:
+        if (!model_.takePhotoEvent())
+            return false;
+        frame = photoFrame(s);
+        return true;
     }
+}
+
+void Simulator::emitSlot(long slot)
+{
+    FrameData frame;
+    if (slotFrame(slot, frame))
+        send(frame);
+}
+
+int Simulator::writeLog(const std::string &path)
+{
+    std::FILE *log = std::fopen(path.c_str(), "wb");
+    if (!log) {
+        std::fprintf(stderr, "corvane-sim: cannot create %s\n", path.c_str());
+        return 1;
+    }
+    // The station's recording of this flight: every periodic frame, its
+    // body from the length byte through the end byte, as "#DATAn" and a
+    // decimal value per byte, CR LF.
+    const double seconds = options_.duration < 0 ? 3600.0 : options_.duration;
+    const long slots = static_cast<long>(seconds / SLOT + 0.5);
+    std::uint64_t lines = 0;
+    for (long slot = 0; slot < slots; ++slot) {
+        FrameData frame;
+        if (!slotFrame(slot, frame))
+            continue;
+        std::uint8_t wireBytes[136];
+        encode(frame, wireBytes);
+        const std::uint8_t *body = wireBytes + 2;
+        std::fprintf(log, "#DATA%d", body[1] - FRAME_NAVIGATION + 1);
+        for (int i = 0; i < body[0]; ++i)
+            std::fprintf(log, ",%d", body[i]);
+        std::fputs("\r\n", log);
+        ++lines;
+    }
+    const bool written = std::fflush(log) == 0 && !std::ferror(log);
+    if (std::fclose(log) != 0 || !written) {
+        std::fprintf(stderr, "corvane-sim: writing %s failed\n", path.c_str());
+        return 1;
+    }
+    std::fprintf(out_, "corvane-sim: wrote %llu frames of %.0f s to %s\n", static_cast<unsigned long long>(lines),
+                 seconds, path.c_str());
+    std::fflush(out_);
+    return 0;
 }
 
 int Simulator::run(const std::atomic<bool> &stop)

@@ -56,6 +56,10 @@ public:
     void announce();
     // Flies until the duration is over or `stop` is set. Returns 0.
     int run(const std::atomic<bool> &stop);
+    // Flies the duration (an hour when none is set) at once, without a
+    // port, and writes every periodic frame to `path` as the station
+    // records it. Returns 0, or 1 when the file cannot be written.
+    int writeLog(const std::string &path);
 
     const SimCounters &counters() const { return counters_; }
     const std::string &linkPath() const { return port_.linkPath(); }
@@ -65,6 +69,8 @@ public:
 private:
     void deliver(wire::FrameBody &body) override;
     void pollUplink(int timeoutMs);
+    // Steps the model one slot; true with the frame the slot sends, if any.
+    bool slotFrame(long slot, FrameData &frame);
     void emitSlot(long slot);
     void send(const FrameData &frame);
     // Waits until the line has carried what went before, then books `bytes`.

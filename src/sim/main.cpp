@@ -44,7 +44,8 @@ void usage()
                  "  --silent           answer no command (no acknowledgements, no read-backs)\n"
                  "  --drop-acks K      leave the next K acknowledgements unsent\n"
                  "  --corrupt F        flip a bit in a share F (0..1) of the bytes sent\n"
-                 "  --verbose          report frames from the station\n");
+                 "  --verbose          report frames from the station\n"
+                 "  --write-log FILE   write the flight (--duration, default an hour) as a flight log; no port\n");
 }
 
 bool parseNumber(const char *text, double &out)
@@ -59,6 +60,7 @@ bool parseNumber(const char *text, double &out)
 int main(int argc, char **argv)
 {
     sim::SimOptions options;
+    std::string logPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -88,6 +90,8 @@ int main(int argc, char **argv)
         } else if (arg == "--corrupt" && hasValue && parseNumber(argv[++i], number) && number >= 0 &&
                    number <= 1) {
             options.corrupt = number;
+        } else if (arg == "--write-log" && hasValue) {
+            logPath = argv[++i];
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else {
@@ -98,6 +102,11 @@ int main(int argc, char **argv)
     if (options.portName.rfind("COM", 0) != 0 || options.portName.find('/') != std::string::npos) {
         std::fprintf(stderr, "corvane-sim: the port name must look like COM1\n");
         return 2;
+    }
+
+    if (!logPath.empty()) {
+        sim::Simulator simulator(options, stdout);
+        return simulator.writeLog(logPath);
     }
 
     struct sigaction action {};

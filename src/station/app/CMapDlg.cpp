@@ -13,6 +13,7 @@
 #include "PortList.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -93,6 +94,12 @@ CMapDlg::CMapDlg(QWidget *parent)
     chooseLogFile = fileDialog(QFileDialog::AcceptSave, QStringLiteral("Log File (*.log)"), QStringLiteral("log"),
                                [] { return FlightLog::proposedName(QDateTime::currentDateTime()); });
     const QString routeFiles = QStringLiteral("WayPoint Text File (*.wpt)");
+    chooseReplayFile = fileDialog(QFileDialog::AcceptOpen, QStringLiteral("Log File (*.log)"), QStringLiteral("log"));
+    showReplayEnd = [] {
+        const LanguageTable &text = LanguageTable::instance();
+        QMessageBox box(QMessageBox::Question, text.text(82), text.text(81), QMessageBox::Ok);
+        box.exec();
+    };
     chooseRouteToOpen = fileDialog(QFileDialog::AcceptOpen, routeFiles, QStringLiteral("wpt"));
     chooseRouteToSave = fileDialog(QFileDialog::AcceptSave, routeFiles, QStringLiteral("wpt"));
     confirmClose = [this] {
@@ -200,6 +207,10 @@ void CMapDlg::initObjects()
     dataLink_ = std::make_unique<DataLink>();
     dataLink_->reportOpenFailure = [this](int port) { reportPortFailure(port); };
     dataLink_->onLinkLost = [this](int port) { onLinkLost(port); };
+    dataLink_->flightLogFile().onWriteError = [this](int error) { reportLogWriteError(error); };
+    replay_ = std::make_unique<Replay>(dataLink_->replayStoppedFlag());
+    // The worker may be waiting on this thread for a frame to be handled.
+    replay_->setPump([this] { QCoreApplication::sendPostedEvents(messages_); });
     messages_->setHandler(platform::MSG_SERIAL_DATA, [this](platform::WParam, platform::LParam) {
         return dataLink_ ? dataLink_->on_serial_data() : 0;
     });
@@ -260,6 +271,7 @@ void CMapDlg::createToolPanel()
         CMagnetDialog::AttachMagnet(this, tools_);
     tools_->move(mapToGlobal(QPoint(width() - tools_->width(), 64)));
     applySettings();
+    connectReplayControls();
     controls_.setPanel(tools_);
     if (decoder_)
         decoder_->setControls(&controls_);
@@ -317,7 +329,9 @@ void CMapDlg::createMapArea()
 
 void CMapDlg::release()
 {
+    stopReplay();
     if (dataLink_) {
+        dataLink_->flightLogFile().onWriteError = nullptr;
         dataLink_->setReplayStopped(true);
         if (dataLink_->is_open())
             dataLink_->toggle(0, 19200, nullptr);
@@ -346,6 +360,7 @@ void CMapDlg::release()
     decoder_.reset();
     route_.reset();
     flightLog_.reset();
+    replay_.reset();
     dataLink_.reset();
     if (tickTimerId_) {
         killTimer(tickTimerId_);
@@ -385,6 +400,8 @@ void CMapDlg::tick()
         telemetry_.frame_seen = false;
     }
     queue_.retry(tickCounter_);
+    if (dataLink_)
+        dataLink_->flightLogFile().flushIfDue(FlightLogFile::Clock::now());
     if (map_) {
         const bool clickPoint = tools_ && tools_->isLit(PAGE_CONTROL, ControlPage::ClickPoint);
         if ((map_->legValid() && telemetry_.mode_nav) || clickPoint)

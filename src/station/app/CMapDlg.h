@@ -12,6 +12,7 @@
 #include "instruments/StatusPanel.h"
 #include "telemetry/StatusMessage.h"
 #include "record/FlightLog.h"
+#include "record/ReplayWorker.h"
 #include "route/RouteTransfer.h"
 #include "telemetry/LinkMonitor.h"
 #include "settings/Settings.h"
@@ -110,11 +111,17 @@ public:
     // from the controls, as the close does before writing them.
     Settings &settings() { return settings_; }
     void collectSettings();
-    bool replayPaused() const { return replayPaused_; }
+    bool replayPaused() const { return replay_ && replay_->control().paused; }
+    // The replay's shared words (pacing, position, pause); null before initialisation.
+    Replay *replay() const { return replay_.get(); }
 
     // The file dialogs: a chosen path, or empty when the operator cancels.
     std::function<QString()> chooseGeoset;
     std::function<QString()> chooseLogFile;
+    std::function<QString()> chooseReplayFile;
+    // Tells the operator the replay reached the end of its file; returns
+    // when the operator has closed it.
+    std::function<void()> showReplayEnd;
     std::function<QString()> chooseRouteToOpen;
     std::function<QString()> chooseRouteToSave;
     // Asked before the station closes with the aircraft still connected:
@@ -164,6 +171,13 @@ private:
     // The Control page's buttons in their closed look, as after DisConnect.
     void showLinkClosed();
     void onLinkLost(int port);
+    // The replay's worker hooks, and its controls on the tool panel.
+    void setUpReplayWorker(ReplayWorker &worker);
+    void connectReplayControls();
+    void stopReplay();
+    void reportLogWriteError(int error);
+    // "Log File Error!", without holding up the station.
+    void showLogFileError();
 
     RenderContextFactory makeContext_;
     platform::MessageTarget *messages_;
@@ -172,7 +186,8 @@ private:
     TelemetryState telemetry_;
     LinkMonitor linkMonitor_;
     Settings settings_;
-    bool replayPaused_ = false;
+    std::unique_ptr<Replay> replay_;
+    bool closingReplay_ = false;
     StatusMessage status_;
     CommandQueue queue_;
     std::unique_ptr<TelemetryDecoder> decoder_;

@@ -179,13 +179,8 @@ void CMapDlg::connectLink()
     dataLink_->toggle(ports_ ? ports_->takePort() : 0, baud, messages_);
     if (!dataLink_->is_open())
         return;
-    if (!FlightLog::OpenFlightLog(*dataLink_, log)) {
-        auto *box = new QMessageBox(QMessageBox::NoIcon, windowTitle(), QStringLiteral("Log File Error!"),
-                                    QMessageBox::Ok, this);
-        box->setAttribute(Qt::WA_DeleteOnClose);
-        box->setModal(false);
-        box->show();
-    }
+    if (!FlightLog::OpenFlightLog(*dataLink_, log))
+        showLogFileError();
     if (tools_) {
         if (CButtonDx *replay = tools_->button(PAGE_CONTROL, ControlPage::Replay)) {
             replay->setEnabled(false);

@@ -18,20 +18,6 @@ struct RearmOnExit {
 
 DataLink::DataLink() { rx_.setSink(this); }
 
-void DataLink::attachFlightLog(std::FILE *file)
-{
-    closeFlightLog();
-    log_file_ = file;
-}
-
-void DataLink::closeFlightLog()
-{
-    if (log_file_) {
-        std::fclose(log_file_);
-        log_file_ = nullptr;
-    }
-}
-
 DataLink::~DataLink() { closeLink(); }
 
 void DataLink::closeLink()

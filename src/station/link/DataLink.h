@@ -4,6 +4,7 @@
 // opens and closes it with toggle().
 
 #include "wire/FrameReceiver.h"
+#include "FlightLogFile.h"
 #include "SerialPort.h"
 
 #include <array>
@@ -55,12 +56,14 @@ public:
     void setVehicleClock(const std::array<std::int32_t, 6> &clock) { vehicle_clock_ = clock; }
     // The recorder's open flight log (null when none): the link keeps it
     // and closes it with the port. Attaching one closes the one before.
-    std::FILE *flightLog() const { return log_file_; }
-    void attachFlightLog(std::FILE *file);
-    void closeFlightLog();
+    std::FILE *flightLog() const { return log_.file(); }
+    void attachFlightLog(std::FILE *file) { log_.attach(file); }
+    void closeFlightLog() { log_.close(); }
+    FlightLogFile &flightLogFile() { return log_; }
     // Set while no replay runs; a running replay stops when it sees it set.
     bool replayStopped() const { return replayStopped_; }
     void setReplayStopped(bool stopped) { replayStopped_ = stopped; }
+    std::atomic<bool> &replayStoppedFlag() { return replayStopped_; }
 
     // Reads of one drain at most: 8 KB, more than a port's buffer holds.
     static constexpr int MAX_DRAIN_READS = 64;
@@ -74,7 +77,7 @@ private:
     wire::FrameReceiver rx_;
     platform::MessageTarget *consumer_window_ = nullptr;
     std::array<std::int32_t, 6> vehicle_clock_ {};
-    std::FILE *log_file_ = nullptr;
+    FlightLogFile log_;
     std::atomic<bool> replayStopped_ {true};
     std::uint8_t tx_buffer_[256] = {};
     bool open_ = false;

@@ -1,22 +1,18 @@
 #include "FlightLog.h"
 
+#include "LogLine.h"
 #include "link/DataLink.h"
 
 #include <QFile>
 
-void FlightLog::record(const char *tag, int length, const wire::FrameBody &body)
+void FlightLog::record(const char *tag, int, const wire::FrameBody &body)
 {
-    std::FILE *file = link_.flightLog();
-    if (!file)
+    // The length is the body's own first byte.
+    FlightLogFile &file = link_.flightLogFile();
+    if (!file.file())
         return;
-    // At most 255 values of at most ",255" each, and the tag.
-    char line[8 + 4 * 256 + 2];
-    int at = std::snprintf(line, sizeof line, "%s", tag);
-    for (int i = 0; i < length && i < int(sizeof body.bytes); ++i)
-        at += std::snprintf(line + at, sizeof line - std::size_t(at), ",%d", body[std::size_t(i)]);
-    line[at++] = '\r';
-    line[at++] = '\n';
-    std::fwrite(line, 1, std::size_t(at), file);
+    char line[flightlog::MAX_WRITTEN];
+    file.append(line, flightlog::formatLine(tag, body, line), FlightLogFile::Clock::now());
 }
 
 bool FlightLog::OpenFlightLog(DataLink &link, const QString &path)
