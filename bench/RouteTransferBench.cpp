@@ -110,9 +110,18 @@ Run transfer(int baud, double corrupt)
     Buttons buttons;
     Route store;
     QString finished;
+    bool told = false; // the completion message, whatever language it is in
+    bool givenUp = false; // a request went unanswered six times: the transfer ends there
+    queue.onOutcome = [&](CommandOutcome outcome, const QString &, int) {
+        if (outcome == CommandOutcome::Failed)
+            givenUp = told = true;
+    };
     route.setControls(&buttons);
     route.setRoute(&store);
-    route.showMessage = [&](const QString &, const QString &text) { finished = text; };
+    route.showMessage = [&](const QString &, const QString &text) {
+        finished = text;
+        told = true;
+    };
     decoder.setRoute(&route);
     window.setHandler(platform::MSG_SERIAL_DATA, [&](platform::WParam, platform::LParam) { return link.on_serial_data(); });
     window.setHandler(platform::MSG_DOWNLINK_FRAME, [&](platform::WParam, platform::LParam l) {
@@ -138,14 +147,15 @@ Run transfer(int baud, double corrupt)
     QElapsedTimer clock;
     clock.start();
     route.startUpload();
-    run.complete = processUntil([&] { return finished.startsWith("Upload"); }, 600000);
+    run.complete = processUntil([&] { return told; }, 600000) && !givenUp;
     run.upload = clock.nsecsElapsed() / 1e9;
     if (!run.complete)
         std::fprintf(stderr, "upload at %d bit/s did not finish: \"%s\"\n", baud, qPrintable(finished));
     processUntil([&] { return queue.empty(); }, 5000);
     clock.restart();
+    told = givenUp = false;
     route.startDownload();
-    run.complete = processUntil([&] { return finished.startsWith("Download"); }, 600000) && run.complete;
+    run.complete = processUntil([&] { return told; }, 600000) && !givenUp && run.complete;
     run.download = clock.nsecsElapsed() / 1e9;
     run.identical = store.received.size() == store.points.size();
     for (std::size_t i = 0; run.identical && i < store.points.size(); ++i)

@@ -1,6 +1,8 @@
 // The two language tables.
 #include "text/LanguageTable.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -29,6 +31,20 @@ TEST(Languages, StoredForm)
     EXPECT_TRUE(LanguageTable::resource(168).empty());
 }
 
+// A text is read by its line's place among the ID_STRING_ lines: a number
+// left out or out of order would give every later text the wrong words.
+TEST(Languages, TextNumbersRunWithoutGaps)
+{
+    for (int name : {LanguageTable::ENGLISH, LanguageTable::CHINESE}) {
+        const QString table = QString::fromStdU16String(LanguageTable::resource(name));
+        int expected = 0;
+        const QRegularExpression line(QStringLiteral("\\nID_STRING_(\\d+)="));
+        for (auto m = line.globalMatch(table); m.hasNext(); ++expected)
+            ASSERT_EQ(m.next().captured(1).toInt(), expected) << name;
+        EXPECT_EQ(expected, TEXT_REPLAY_INTERVAL_NAME + 1) << name;
+    }
+}
+
 TEST(Languages, BothTablesLoad)
 {
     LanguageTable table;
@@ -43,10 +59,10 @@ TEST(Languages, BothTablesLoad)
     EXPECT_EQ(table.text(TEXT_HIDE), "Hide");
     EXPECT_EQ(table.text(TEXT_NO_ENTRY_CHOSEN), "Choose an entry of the list first: nothing was sent.");
     EXPECT_TRUE(table.text(LanguageTable::SLOTS - 1).isEmpty()); // no line stands that far down
-    // Texts whose numbers leave a gap are read by their numbers.
-    EXPECT_EQ(table.numbered(TEXT_HEADING_READOUT), "HDG %.2f");
-    EXPECT_EQ(table.numbered(TEXT_REPLAY_INTERVAL_NAME), "Replay interval");
-    EXPECT_TRUE(table.numbered(LanguageTable::SLOTS).isEmpty());
+    // The station's own texts follow the table's on without a gap, so each is read at its number.
+    EXPECT_EQ(table.text(TEXT_HEADING_READOUT), "HDG %.2f");
+    EXPECT_EQ(table.text(TEXT_REPLAY_INTERVAL_NAME), "Replay interval");
+    EXPECT_TRUE(table.text(LanguageTable::SLOTS).isEmpty());
     // Captions by window: main window, then the five pages.
     EXPECT_EQ(english.seen.at({0, 1008}), "Language");
     EXPECT_EQ(english.seen.at({0, 1}), QString::fromUtf8("确定"));
@@ -60,7 +76,7 @@ TEST(Languages, BothTablesLoad)
     Captions chinese;
     ASSERT_TRUE(table.LoadLanguageTable(0, LanguageTable::CHINESE, chinese.captioner()));
     EXPECT_EQ(table.text(83), QString::fromUtf8("请先打开地图!!"));
-    EXPECT_EQ(table.numbered(TEXT_WAYPOINT_LIST_NAME), QString::fromUtf8("航点列表"));
+    EXPECT_EQ(table.text(TEXT_WAYPOINT_LIST_NAME), QString::fromUtf8("航点列表"));
     EXPECT_EQ(table.text(2), QString::fromUtf8("命令 <%s> 发送中.重试次数 %d."));
     EXPECT_EQ(chinese.seen.at({2, 1502}), QString::fromUtf8("抓手"));
     EXPECT_EQ(chinese.seen.size(), english.seen.size());

@@ -113,7 +113,7 @@ void CMapDlg::SwitchLanguage()
     table.LoadLanguageTable(0, language->lit ? LanguageTable::CHINESE : LanguageTable::ENGLISH,
                             [this](int window, int id, const QString &caption) { captionControl(window, id, caption); });
     table.refreshStatusFormats();
-    tools_->nameControls([&table](int n) { return table.numbered(n); });
+    tools_->nameControls([&table](int n) { return table.text(n); });
     for (int i = 0; i < CDlgTools::PAGES && i < tools_->tabs()->count(); ++i)
         tools_->tabs()->setTabText(i, table.text(84 + i));
     if (auto *hide = tools_->findChild<QAbstractButton *>(QString::number(ToolPanel::Hide), Qt::FindDirectChildrenOnly))

@@ -252,7 +252,7 @@ void FlightDisplay::speak(QWidget *surface, const TelemetryState &s, std::uint32
         QRect place;
         QString text;
     };
-    const QByteArray headingFormat = LanguageTable::instance().numbered(TEXT_HEADING_READOUT).toUtf8();
+    const QByteArray headingFormat = LanguageTable::instance().text(TEXT_HEADING_READOUT).toUtf8();
     const Said readouts[] = {
         {"heading", at(CX - 24, CY - 108, CX + 24, CY - 92),
          QString::asprintf(headingFormat.constData(), double(s.heading))},

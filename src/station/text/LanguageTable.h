@@ -26,12 +26,12 @@ enum StationText : int {
     TEXT_NOT_A_POSITION = 104,
     TEXT_NO_ENTRY_CHOSEN = 105,
     // What assistive tools call things the screen shows without words.
-    TEXT_HEADING_READOUT = 122, // the flight display's heading box
-    TEXT_WAYPOINT_LIST_NAME = 123,
-    TEXT_REPLAY_PROGRESS_NAME = 124,
-    TEXT_PORT_NAME = 125,
-    TEXT_BAUD_NAME = 126,
-    TEXT_REPLAY_INTERVAL_NAME = 127,
+    TEXT_HEADING_READOUT = 106, // the flight display's heading box
+    TEXT_WAYPOINT_LIST_NAME = 107,
+    TEXT_REPLAY_PROGRESS_NAME = 108,
+    TEXT_PORT_NAME = 109,
+    TEXT_BAUD_NAME = 110,
+    TEXT_REPLAY_INTERVAL_NAME = 111,
 };
 
 class LanguageTable {
@@ -51,9 +51,6 @@ public:
     // ID_STRING_k: the string the k-th ID_STRING_ line of the loaded table
     // named; empty when there is none.
     QString text(int k) const;
-    // The string the line ID_STRING_n stored, wherever the line stands: for
-    // the station's added texts, whose numbers leave gaps in the tables.
-    QString numbered(int n) const { return n >= 0 && n < SLOTS ? strings_[std::size_t(n)] : QString(); }
     // Puts a string in slot n and makes position n name it.
     void setText(int n, const QString &text);
     void clear();
