@@ -5,6 +5,7 @@
 #include "instruments/FlightDisplay.h"
 #include "text/LanguageTable.h"
 #include "MessageLoop.h"
+#include "StationTicks.h"
 #include "instruments/StatusPanel.h"
 
 #include <QTimerEvent>
@@ -84,19 +85,8 @@ protected:
         dlg.initDialog();
         processFor(20);
     }
-    // Ticks; while `live`, a frame arrives before each, as when the
-    // aircraft is heard.
-    bool live = true;
-    void tick(int n = 1)
-    {
-        QTimerEvent e(dlg.tickTimerId());
-        wire::FrameBody body {{0x04, 0x82, 0x86, 0xAA}};
-        for (int i = 0; i < n; ++i) {
-            if (live)
-                dlg.messages().dispatch(platform::MSG_DOWNLINK_FRAME, 0x82, reinterpret_cast<platform::LParam>(&body));
-            QCoreApplication::sendEvent(&dlg, &e);
-        }
-    }
+    bool live = true; // a frame arrives before each tick, as when the aircraft is heard
+    void tick(int n = 1) { tickStation(dlg, n, live); }
     QImage surface() const { return dlg.flightDisplaySurface()->frontImage; }
     int pixels(const std::function<bool(const QColor &)> &kind) const
     {

@@ -6,6 +6,7 @@
 #include "app/CMapDlg.h"
 #include "text/LanguageTable.h"
 #include "MessageLoop.h"
+#include "StationTicks.h"
 
 #include <QAccessible>
 #include <QTimerEvent>
@@ -23,19 +24,8 @@ protected:
         processFor(20);
         ASSERT_NE(dlg.toolPanel(), nullptr);
     }
-    // Ticks; while `live`, a frame arrives before each, as when the
-    // aircraft is heard.
-    bool live = true;
-    void tick(int n)
-    {
-        QTimerEvent e(dlg.tickTimerId());
-        wire::FrameBody body {{0x04, 0x82, 0x86, 0xAA}};
-        for (int i = 0; i < n; ++i) {
-            if (live)
-                dlg.messages().dispatch(platform::MSG_DOWNLINK_FRAME, 0x82, reinterpret_cast<platform::LParam>(&body));
-            QCoreApplication::sendEvent(&dlg, &e);
-        }
-    }
+    bool live = true; // a frame arrives before each tick, as when the aircraft is heard
+    void tick(int n) { tickStation(dlg, n, live); }
     // The accessible child of `surface` a tool finds by its description.
     static QAccessibleInterface *said(QWidget *surface, const QString &key)
     {
