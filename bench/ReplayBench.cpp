@@ -54,15 +54,28 @@ struct Played {
     double seconds = 0;
 };
 
+// A worker over the log at `path`, not yet running; no worker when the log
+// does not open.
+struct BenchReplay {
+    std::atomic<bool> stopped {false};
+    ReplayControl control {stopped};
+    std::unique_ptr<ReplayWorker> worker;
+    explicit BenchReplay(const std::string &path, int intervalMs = 0)
+    {
+        control.intervalMs = intervalMs;
+        auto reader = std::make_unique<flightlog::LogReader>();
+        if (reader->open(path))
+            worker = std::make_unique<ReplayWorker>(control, std::move(reader));
+    }
+};
+
 // Plays the whole file without pacing, keeping every frame when `kept` is given.
 Played playAll(const std::string &path, std::vector<wire::FrameBody> *kept = nullptr)
 {
-    std::atomic<bool> stopped {false};
-    ReplayControl control(stopped);
-    auto reader = std::make_unique<flightlog::LogReader>();
-    if (!reader->open(path))
+    BenchReplay replay(path);
+    if (!replay.worker)
         return {};
-    ReplayWorker worker(control, std::move(reader));
+    ReplayWorker &worker = *replay.worker;
     Played played;
     worker.deliverFrame = [&](wire::FrameBody &body) {
         ++played.frames;
@@ -96,13 +109,12 @@ double decodeSeconds(std::vector<wire::FrameBody> &frames)
 // the longest a pick can wait for a slice to end.
 double seekMs(const std::string &path, int intervalMs = 0)
 {
-    std::atomic<bool> stopped {false};
-    ReplayControl control(stopped);
-    control.intervalMs = intervalMs;
-    auto reader = std::make_unique<flightlog::LogReader>();
-    if (!reader->open(path))
+    BenchReplay replay(path, intervalMs);
+    if (!replay.worker)
         return -1;
-    ReplayWorker worker(control, std::move(reader));
+    ReplayWorker &worker = *replay.worker;
+    ReplayControl &control = replay.control;
+    std::atomic<bool> &stopped = replay.stopped;
     Clock::time_point picked;
     bool pickMade = false;
     double ms = -1;
@@ -159,13 +171,11 @@ double stationSeconds(std::vector<wire::FrameBody> &frames)
 // Real sleeps: milliseconds per frame at `intervalMs`.
 double pacedMsPerFrame(const std::string &path, int intervalMs, int frames)
 {
-    std::atomic<bool> stopped {false};
-    ReplayControl control(stopped);
-    control.intervalMs = intervalMs;
-    auto reader = std::make_unique<flightlog::LogReader>();
-    if (!reader->open(path))
+    BenchReplay replay(path, intervalMs);
+    if (!replay.worker)
         return -1;
-    ReplayWorker worker(control, std::move(reader));
+    ReplayWorker &worker = *replay.worker;
+    std::atomic<bool> &stopped = replay.stopped;
     int seen = 0;
     Clock::time_point first;
     double ms = -1;
