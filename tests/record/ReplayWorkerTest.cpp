@@ -150,7 +150,14 @@ TEST(ReplayWorker, PacesEachFrameInFourSlicesOfTheInterval)
         run.control.intervalMs = c.intervalMs;
         ASSERT_TRUE(run.play(path));
         EXPECT_EQ(run.frames, upTo(3));
-        EXPECT_EQ(run.sleeps, std::vector<int>(12, c.slice)) << c.intervalMs << " ms";
+        // Twelve slices, each slept in pieces of at most WAKE_MS.
+        std::vector<int> slice;
+        for (int left = c.slice; left > 0; left -= ReplayControl::WAKE_MS)
+            slice.push_back(std::min(left, ReplayControl::WAKE_MS));
+        std::vector<int> expected;
+        for (int i = 0; i < 12; ++i)
+            expected.insert(expected.end(), slice.begin(), slice.end());
+        EXPECT_EQ(run.sleeps, expected) << c.intervalMs << " ms";
         EXPECT_EQ(run.endNotices, 1);
         EXPECT_TRUE(run.finishedStopped);
         EXPECT_EQ(run.progress.back(), 100);
@@ -163,10 +170,10 @@ TEST(ReplayWorker, TakesANewIntervalAtTheNextSlice)
     Playback run;
     run.onSleep = [](Playback &r) {
         if (r.sleeps.size() == 2)
-            r.control.intervalMs = 256;
+            r.control.intervalMs = 160;
     };
     ASSERT_TRUE(run.play(writeLog(dir, "two.log", 2)));
-    EXPECT_EQ(run.sleeps, (std::vector<int> {10, 10, 64, 64, 64, 64, 64, 64}));
+    EXPECT_EQ(run.sleeps, (std::vector<int> {10, 10, 40, 40, 40, 40, 40, 40}));
 }
 
 TEST(ReplayWorker, PauseHoldsThePlaceAndResumeGoesOnWithTheNextFrame)
@@ -258,7 +265,7 @@ TEST(ReplayWorker, APickedPositionIsReachedAtTheEndOfTheLine)
     EXPECT_TRUE(run.sleeps.empty());
 }
 
-TEST(ReplayWorker, APickEndsTheWaitAtTheNextSlice)
+TEST(ReplayWorker, APickEndsTheWaitWithinAPiece)
 {
     QTemporaryDir dir;
     Playback run;
@@ -275,7 +282,8 @@ TEST(ReplayWorker, APickEndsTheWaitAtTheNextSlice)
     ASSERT_EQ(run.frames.size(), 3u);
     EXPECT_EQ(run.frames[1], 1);
     EXPECT_NEAR(run.frames[2], 50, 3);
-    EXPECT_EQ(run.sleeps, std::vector<int> {512});
+    // The pick ends the wait after one piece, not a quarter of 2048 ms.
+    EXPECT_EQ(run.sleeps, std::vector<int> {ReplayControl::WAKE_MS});
 }
 
 TEST(ReplayWorker, APositionPickedBeforeTheStartIsReachedAfterTheFirstLine)

@@ -69,7 +69,11 @@ void ReplayWorker::pace()
             control_.holding = false;
             continue;
         }
-        sleep(std::max(1, control_.intervalMs.load() / 4));
+        // Slow speeds sleep a slice in pieces, so that a pick lands and a
+        // stop ends within a piece rather than a quarter of a long interval.
+        for (int left = std::max(1, control_.intervalMs.load() / ReplayControl::SLICES);
+             left > 0 && !control_.stopped && !seekPending(); left -= ReplayControl::WAKE_MS)
+            sleep(std::min(left, ReplayControl::WAKE_MS));
     }
 }
 

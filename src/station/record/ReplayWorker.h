@@ -19,6 +19,9 @@ struct ReplayControl {
     static constexpr int INITIAL_INTERVAL_MS = 40;
     static constexpr int PAUSE_SLICE_MS = 100;
     static constexpr int SLICES = 4;
+    // The longest single sleep of a slice: a pick or a stop is looked at
+    // this often however slow the replay runs.
+    static constexpr int WAKE_MS = 50;
 
     explicit ReplayControl(std::atomic<bool> &stopped) : stopped(stopped) {}
     std::atomic<bool> &stopped; // set while no replay runs
