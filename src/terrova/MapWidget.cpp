@@ -11,6 +11,7 @@
 #include <QInputDialog>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QPainterPath>
 #include <QTextStream>
 
@@ -255,8 +256,47 @@ void MapWidget::refreshOverlays()
     bool changed = false;
     for (auto &layer : overlays_)
         changed |= layer->takeChanged();
-    if (changed)
+    if (!changed)
+        return;
+    // A moving aircraft repaints only where the overlays were and are now,
+    // not the whole map; unless names come or go with it, which changes the
+    // backdrop.
+    if (coveredNames(fontMetrics()) != covered_)
         update();
+    else
+        update(QRegion(overlayDrawn_) | overlayExtent());
+}
+
+QRect MapWidget::overlayExtent() const
+{
+    const QFontMetrics metrics = fontMetrics();
+    const QRectF window(rect());
+    QRect extent;
+    QRect marks[2];
+    int n = 0;
+    for (const auto &layer : overlays_) {
+        for (const MapFeature &f : layer->features()) {
+            if (f.kind == MapFeature::LINE) {
+                // Cut to the window first: a line's far end may lie beyond
+                // any pixel number.
+                const QLineF line = view_.toPixels(f.a, f.b);
+                const double w = std::max(1, f.width) + 2;
+                const QRectF box = QRectF(line.p1(), line.p2()).normalized().adjusted(-w, -w, w, w) & window;
+                if (!box.isEmpty())
+                    extent |= box.toAlignedRect();
+                continue;
+            }
+            const QPointF at = view_.toPixel(f.a.x(), f.a.y());
+            if (!window.adjusted(-400, -400, 400, 400).contains(at))
+                continue; // a symbol or text this far out draws nothing in the window
+            if (f.kind == MapFeature::SYMBOL)
+                extent |= QRect(at.toPoint() - QPoint(21, 21), QSize(42, 42)); // the symbol's sprite
+            footprints(f, at, f.label.isEmpty() ? 0 : labelWidth(f.label, metrics), metrics, marks, n);
+            for (int m = 0; m < n; ++m)
+                extent |= marks[m].adjusted(-2, -2, 2, 2);
+        }
+    }
+    return extent & rect();
 }
 
 void MapWidget::setCentre(double longitude, double latitude)
@@ -476,6 +516,7 @@ void MapWidget::paintEvent(QPaintEvent *)
     p.drawImage(0, 0, backdrop_);
     for (const auto &layer : overlays_)
         drawOverlay(p, *layer);
+    overlayDrawn_ = overlayExtent();
     if (dragging_ && (activeTool_ == TOOL_RULER || currentKind() == KIND_LINE || currentKind() == KIND_RECTANGLE ||
                       activeTool_ == TOOL_ZOOM_IN)) {
         p.setPen(QPen(QColor(255, 255, 0), 1, Qt::DashLine));

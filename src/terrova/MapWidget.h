@@ -119,6 +119,8 @@ private:
     void layOutNames(const QFontMetrics &metrics);
     // Which of the chosen names an overlay symbol or label would cover.
     std::vector<bool> coveredNames(const QFontMetrics &metrics) const;
+    // The part of the window the overlays draw on, as they stand now.
+    QRect overlayExtent() const;
     void drawNames(QPainter &p) const;
     // The width of an overlay label in the widget's font, measured once.
     int labelWidth(const QString &label, const QFontMetrics &metrics) const;
@@ -147,6 +149,7 @@ private:
     std::vector<PlacedName> names_;
     std::vector<std::vector<int>> nameCells_; // names_ by grid cell of the window
     std::vector<bool> covered_;
+    QRect overlayDrawn_; // what the last paint drew overlays over
     bool backdropValid_ = false;
     mutable std::map<std::tuple<int, int, QRgb>, QImage> symbols_;
     mutable QHash<QString, int> labelWidths_;

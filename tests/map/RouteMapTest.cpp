@@ -67,8 +67,9 @@ protected:
                 EXPECT_EQ(leg->b, QPointF(p.longitude, p.latitude));
             }
         }
-        if (map.waypointCount() < SLOT_LAST_WAYPOINT)
+        if (map.waypointCount() < SLOT_LAST_WAYPOINT) {
             EXPECT_EQ(map.points()[std::size_t(map.waypointCount() + 1)].index, -1);
+        }
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -69,6 +70,61 @@ TEST_F(Map, DrawsItsLayersWhereTheyAre)
     animation->insert(home);
     map.refreshOverlays();
     EXPECT_EQ(pixelAt(110.8, 25.8), QColor(255, 0, 255));
+}
+
+// A moving aircraft repaints where it was and where it is, not the map.
+TEST_F(Map, AMovingOverlayRepaintsOnlyWhereItWasAndIs)
+{
+    struct Regions : QObject {
+        QRegion last;
+        bool eventFilter(QObject *, QEvent *e) override
+        {
+            if (e->type() == QEvent::Paint)
+                last = static_cast<QPaintEvent *>(e)->region();
+            return false;
+        }
+    } painted;
+    map.installEventFilter(&painted);
+    FeatureLayer *animation = map.addOverlayLayer("AnimationLayer");
+    MapFeature aircraft;
+    aircraft.symbol = 53;
+    aircraft.colour = QColor(0, 255, 0);
+    aircraft.a = map.screenToMap(QPointF(200, 200));
+    int id = animation->insert(aircraft).id;
+    map.refreshOverlays();
+    QTest::qWait(50);
+
+    struct Step {
+        QPointF to;      // the aircraft's next pixel
+        bool trackLine;  // a track segment from the old place to the new
+    } steps[] = {{{260, 230}, false}, {{330, 250}, true}, {{700, 500}, false}};
+    QPointF from(200, 200);
+    for (const Step &step : steps) {
+        painted.last = QRegion();
+        animation->remove(id);
+        aircraft.a = map.screenToMap(step.to);
+        id = animation->insert(aircraft).id;
+        if (step.trackLine) {
+            MapFeature segment;
+            segment.kind = MapFeature::LINE;
+            segment.colour = QColor(255, 0, 0);
+            segment.a = map.screenToMap(from);
+            segment.b = map.screenToMap(step.to);
+            animation->insert(segment);
+        }
+        map.refreshOverlays();
+        QTest::qWait(50);
+        auto covers = [&](const QRect &r) { return (QRegion(r) - painted.last).isEmpty(); };
+        const QRect sprite(-20, -20, 40, 40);
+        EXPECT_TRUE(covers(sprite.translated(from.toPoint()))) << step.to.x();
+        EXPECT_TRUE(covers(sprite.translated(step.to.toPoint()))) << step.to.x();
+        if (step.trackLine)
+            EXPECT_TRUE(covers(QRectF(from, step.to).normalized().toAlignedRect()));
+        EXPECT_FALSE(covers(map.rect())) << "the whole map was painted again";
+        const QColor at = map.grab().toImage().pixelColor(step.to.toPoint());
+        EXPECT_TRUE(at.green() > 200 && at.red() < 80 && at.blue() < 80) << at.name().toStdString();
+        from = step.to;
+    }
 }
 
 TEST_F(Map, AFailedOpenKeepsTheMap)
