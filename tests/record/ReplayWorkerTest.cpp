@@ -298,15 +298,20 @@ TEST(ReplayWorker, APositionPickedBeforeTheStartIsReachedAfterTheFirstLine)
     EXPECT_EQ(run.frames.back(), 999);
 }
 
-TEST(ReplayWorker, AnEmptyOrMissingFile)
+TEST(ReplayWorker, AnEmptyMissingOrEndlessFile)
 {
     QTemporaryDir dir;
     Playback empty;
     ASSERT_TRUE(empty.play(writeLog(dir, "empty.log", 0)));
     EXPECT_TRUE(empty.frames.empty());
     EXPECT_EQ(empty.endNotices, 1);
-    Playback missing;
-    EXPECT_FALSE(missing.play(dir.filePath("none.log").toStdString()));
+    // Nothing to play, or a device or folder that would never end or never
+    // answer: refused at once.
+    for (const std::string &path :
+         {dir.filePath("none.log").toStdString(), std::string("/dev/zero"), dir.path().toStdString()}) {
+        Playback refused;
+        EXPECT_FALSE(refused.play(path)) << path;
+    }
 }
 
 // Every value the decoder derives, to compare two decodings.

@@ -1,10 +1,17 @@
 #include "LogReader.h"
 
+#include <sys/stat.h>
+
 namespace flightlog {
 
 bool LogReader::open(const std::string &path)
 {
     close();
+    // Only a file on disk: a device or a pipe may never end or never answer,
+    // and the worker would wait on it where no stop reaches it.
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
     file_ = std::fopen(path.c_str(), "rb");
     if (!file_)
         return false;
