@@ -9,13 +9,13 @@
 #include "route/RouteTransfer.h"
 #include "telemetry/TelemetryDecoder.h"
 #include "platform/Messages.h"
+#include "MessageLoop.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <cmath>
@@ -60,19 +60,6 @@ struct Route : RouteStore {
         return EncodeWaypoint(k, p[1], p[0], int(p[2]));
     }
 };
-
-bool processUntil(const std::function<bool()> &done, int timeoutMs)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
 
 struct Run {
     double upload = 0, download = 0; // seconds
