@@ -1,9 +1,12 @@
 #include "Simulator.h"
 
 #include "TelemetryFrames.h"
+#include "wire/LogLine.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <thread>
 #include <poll.h>
 
@@ -149,9 +152,8 @@ int Simulator::writeLog(const std::string &path)
         std::fprintf(stderr, "corvane-sim: cannot create %s\n", path.c_str());
         return 1;
     }
-    // The station's recording of this flight: every periodic frame, its
-    // body from the length byte through the end byte, as "#DATAn" and a
-    // decimal value per byte, CR LF.
+    // The station's recording of this flight: every periodic frame's body,
+    // in the station's own log line.
     const double seconds = options_.duration < 0 ? 3600.0 : options_.duration;
     const long slots = static_cast<long>(seconds / SLOT + 0.5);
     std::uint64_t lines = 0;
@@ -161,11 +163,12 @@ int Simulator::writeLog(const std::string &path)
             continue;
         std::uint8_t wireBytes[136];
         encode(frame, wireBytes);
-        const std::uint8_t *body = wireBytes + 2;
-        std::fprintf(log, "#DATA%d", body[1] - FRAME_NAVIGATION + 1);
-        for (int i = 0; i < body[0]; ++i)
-            std::fprintf(log, ",%d", body[i]);
-        std::fputs("\r\n", log);
+        wire::FrameBody body {};
+        std::memcpy(body.bytes, wireBytes + 2, std::min<std::size_t>(wireBytes[2], sizeof body.bytes));
+        char tag[12];
+        std::snprintf(tag, sizeof tag, "#DATA%d", body.type() - FRAME_NAVIGATION + 1);
+        char line[flightlog::MAX_WRITTEN];
+        std::fwrite(line, 1, flightlog::formatLine(tag, body, line), log);
         ++lines;
     }
     const bool written = std::fflush(log) == 0 && !std::ferror(log);

@@ -4,7 +4,7 @@
 // open; and a recording whose disk is full.
 #include "dxui/CButtonDx.h"
 #include "dxui/CProgressCtrlDx.h"
-#include "record/LogLine.h"
+#include "wire/LogLine.h"
 #include "StationFixture.h"
 #include "app/PortList.h"
 

@@ -1,6 +1,6 @@
 // A recording station killed outright keeps every frame but those of its
 // last second, and no torn line.
-#include "record/LogLine.h"
+#include "wire/LogLine.h"
 
 #include <QFile>
 #include <QProcess>

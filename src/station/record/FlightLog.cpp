@@ -1,6 +1,6 @@
 #include "FlightLog.h"
 
-#include "LogLine.h"
+#include "wire/LogLine.h"
 #include "link/DataLink.h"
 
 #include <QFile>

@@ -2,7 +2,7 @@
 // Reads a flight log line by line through a fixed buffer, whatever the
 // file's size, and moves to any byte of it.
 
-#include "LogLine.h"
+#include "wire/LogLine.h"
 
 #include <cstdint>
 #include <cstdio>
