@@ -4,6 +4,8 @@
 // ends, and a huge file takes the memory the station needs. Only regular
 // files no larger than the limit for what they hold are read.
 
+#include "platform/RegularFile.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -34,7 +36,6 @@ constexpr MapFileKind SIDE_FILE {"side file", 1 * MIB};
 class MapFile {
 public:
     MapFile() = default;
-    ~MapFile();
     MapFile(const MapFile &) = delete;
     MapFile &operator=(const MapFile &) = delete;
 
@@ -44,16 +45,14 @@ public:
     // Up to `size` bytes; 0 at the end; -1 with `error` on a read error or
     // when the file has grown past its limit.
     std::int64_t read(char *buffer, std::int64_t size, QString &error);
-    std::int64_t size() const { return size_; }
+    std::int64_t size() const { return file_.size(); }
     // The open descriptor, for a reader that seeks (it stays this file's).
-    int descriptor() const { return fd_; }
+    int descriptor() const { return file_.descriptor(); }
 
 private:
-    int fd_ = -1;
+    platform::RegularFile file_;
     QString path_;
     MapFileKind kind_ {"", 0};
-    std::int64_t size_ = 0;
-    std::int64_t done_ = 0;
 };
 
 // The whole file under the same rules.
