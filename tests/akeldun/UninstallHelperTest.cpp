@@ -149,6 +149,96 @@ TEST(UninstallHelper, RemovesNothingByWhatIsNotASafeManifest)
     EXPECT_TRUE(QFileInfo::exists(canary));
 }
 
+// Whatever lies outside the installation stays, however the manifest or a
+// link in the tree points at it, and what stays is told. The installation
+// is where its manifest is, whatever the manifest's prefix line says.
+TEST(UninstallHelper, NothingOutsideTheInstallationGoes)
+{
+    struct Case {
+        const char *what;
+        // @P the prefix, @O a folder outside it, @L a link to @O, @M a link to @P.
+        const char *manifest;
+        const char *told; // in the output; empty when all went
+        QStringList left; // below the prefix, besides the manifest
+        const char *at = "lib/corvane/test.manifest"; // below the prefix, or /outside/... below @O
+    };
+    const QStringList all = {"bin",
+                             "bin/corvane",
+                             "lib",
+                             "lib/corvane",
+                             "share",
+                             "share/corvane",
+                             "share/corvane/Asia Map",
+                             "share/corvane/Asia Map/ASIA.gst",
+                             "share/corvane/earth.jpg",
+                             "share/corvane/inner",
+                             "share/corvane/linked"};
+    QStringList withoutBin = all, withoutLink = all, withoutBinAndMap = all;
+    withoutBin.removeAll("bin/corvane");
+    withoutLink.removeAll("share/corvane/earth.jpg");
+    withoutBinAndMap.removeAll("bin/corvane");
+    withoutBinAndMap.removeAll("share/corvane/Asia Map/ASIA.gst");
+    const Case cases[] = {
+        {"a linked folder inside the prefix", "prefix @P\nfile @P/bin/corvane\nfile @P/share/corvane/linked/ASIA.gst\n",
+         "linked/ASIA.gst", withoutBin},
+        {"a linked prefix", "prefix @L\nfile @L/passwd\n", "prefix @L", all},
+        {"the prefix /", "prefix /\nfile @P/bin/corvane\nfile @O/passwd\n", "prefix / ", all},
+        {"a path climbing out", "prefix @P\nfile @P/bin/../../outside/passwd\n", "@P/bin/../../outside/passwd", all},
+        {"a manifest out of an installation's place", "prefix @O\nfile @O/passwd\n", "lib/corvane or share/corvane",
+         all, "/outside/lib/nowhere/test.manifest"},
+        {"an entry that is a link to outside", "prefix @P\nfile @P/share/corvane/earth.jpg\n", "", withoutLink},
+        {"a link to the prefix and a link inside it",
+         "prefix @M\nfile @M/bin/corvane\nfile @M/share/corvane/inner/ASIA.gst\n", "", withoutBinAndMap},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installed p;
+        const QString outside = p.dir.filePath("outside"), linked = p.dir.filePath("linked prefix"),
+                      mine = p.dir.filePath("my prefix");
+        auto link = [](const QString &target, const QString &at) {
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+        };
+        QDir().mkpath(outside + "/Asia Map");
+        QFile(outside + "/passwd").open(QIODevice::WriteOnly); // standing in for /etc/passwd
+        QFile(outside + "/Asia Map/ASIA.gst").open(QIODevice::WriteOnly);
+        p.write("bin/corvane");
+        p.write("share/corvane/Asia Map/ASIA.gst");
+        QDir().mkpath(p.prefix + "/lib/corvane");
+        link(outside + "/Asia Map", p.prefix + "/share/corvane/linked");
+        link("Asia Map", p.prefix + "/share/corvane/inner");
+        link(outside + "/passwd", p.prefix + "/share/corvane/earth.jpg");
+        link(outside, linked);
+        link(p.prefix, mine);
+        const QString at = c.at[0] == '/' ? p.dir.filePath(c.at + 1) : p.prefix + "/" + c.at;
+        QByteArray text = QByteArray("# Corvane manifest 1\n") + c.manifest;
+        text.replace("@P", p.prefix.toUtf8()).replace("@O", outside.toUtf8());
+        text.replace("@L", linked.toUtf8()).replace("@M", mine.toUtf8());
+        QDir().mkpath(QFileInfo(at).path());
+        QFile manifest(at);
+        ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+        manifest.write(text);
+        manifest.close();
+        const QStringList outsideBefore = entriesBelow(outside, QDir::AllEntries);
+
+        QByteArray output;
+        const bool clean = c.told[0] == '\0';
+        EXPECT_EQ(p.uninstall({"-f" + at.toStdString()}, &output), clean ? 0 : 1);
+        const QByteArray told = QByteArray(c.told).replace("@P", p.prefix.toUtf8()).replace("@L", linked.toUtf8());
+        if (clean)
+            EXPECT_EQ(output.toStdString(), "");
+        else
+            EXPECT_TRUE(output.contains(told)) << output.constData();
+        EXPECT_EQ(entriesBelow(outside, QDir::AllEntries).join(", ").toStdString(),
+                  outsideBefore.join(", ").toStdString());
+        QStringList left = c.left;
+        if (!clean && at.startsWith(p.prefix))
+            left << "lib/corvane/test.manifest"; // kept, to be run again
+        left.sort();
+        // A clean run takes the manifest; the folders were not listed, so they stay.
+        EXPECT_EQ(entriesBelow(p.prefix, QDir::AllEntries).join(", ").toStdString(), left.join(", ").toStdString());
+    }
+}
+
 // A folder listed as a file stays, is reported, and keeps the manifest, so
 // that the command can be run again once it is dealt with.
 TEST(UninstallHelper, WhatCannotGoKeepsTheManifestAndTheKey)
