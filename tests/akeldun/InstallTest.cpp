@@ -143,10 +143,11 @@ TEST_F(Installation, InstallsEveryPartAndAkeldunRemovesThemAll)
     EXPECT_EQ(manifestAt(prefix + "/lib/corvane/map.manifest").folders, map.folders);
     EXPECT_EQ(manifestAt(prefix + "/share/corvane/data.manifest").folders, mapData.folders);
 
-    // The installed Akeldun removes everything, its own uninstallers
-    // included, and nothing of it is left but the other value and the
-    // user's own folder.
-    const Started akeldun = start({(prefix + "/bin/akeldun").toStdString()}, {{"CORVANE_REGISTRY", registry}},
+    // The installed Akeldun, run by the same user, removes everything, its
+    // own uninstallers included, and nothing of it is left but the other
+    // value and the user's own folder, without the link to the map.
+    const Started akeldun = start({(prefix + "/bin/akeldun").toStdString()},
+                                  {{"CORVANE_REGISTRY", registry}, {"HOME", home.toStdString()}, {"XDG_DATA_HOME", ""}},
                                   root.filePath("akeldun.out"));
     EXPECT_EQ(finish(akeldun), 0);
     ASSERT_TRUE(reapAll());
@@ -156,6 +157,7 @@ TEST_F(Installation, InstallsEveryPartAndAkeldunRemovesThemAll)
     EXPECT_EQ(value(DATA_KEY, "UninstallString").type, Registry::NONE);
     EXPECT_EQ(value(COMMON_KEY, "GridHandler").text, "kembril.ghl");
     EXPECT_TRUE(QFileInfo(work).isDir());
+    EXPECT_FALSE(QFileInfo(work + "/Asia Map").isSymLink());
 }
 
 // A staged install (DESTDIR) lists the paths the files will have on the

@@ -49,11 +49,13 @@ struct Installed {
     {
         return registryValue(registry(), key, name);
     }
-    int uninstall(const std::vector<std::string> &arguments, QByteArray *output) const
+    int uninstall(const std::vector<std::string> &arguments, QByteArray *output,
+                  std::map<std::string, std::string> env = {}) const
     {
         std::vector<std::string> argv {(binFolder() + "/corvane-uninstall").toStdString()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return run(argv, {{"CORVANE_REGISTRY", registry()}}, output);
+        env["CORVANE_REGISTRY"] = registry();
+        return run(argv, env, output);
     }
     int uninstall(QByteArray *output) const { return uninstall({"-f" + manifest.toStdString()}, output); }
 };
@@ -236,6 +238,55 @@ TEST(UninstallHelper, NothingOutsideTheInstallationGoes)
         left.sort();
         // A clean run takes the manifest; the folders were not listed, so they stay.
         EXPECT_EQ(entriesBelow(p.prefix, QDir::AllEntries).join(", ").toStdString(), left.join(", ").toStdString());
+    }
+}
+
+// The station's link to the installed map goes once the map has gone, from
+// the folder the station worked in ($XDG_DATA_HOME/corvane, or
+// ~/.local/share/corvane); whatever else bears its name stays.
+TEST(UninstallHelper, TheStationsLinkGoesWithTheMap)
+{
+    enum Entry { THE_MAP, ANOTHER_MAP, A_FOLDER };
+    const struct {
+        const char *what;
+        bool xdg;
+        Entry entry;
+        bool notes; // the user's file in the installed map keeps it
+        bool gone;
+    } cases[] = {
+        {"the installed map's link, in $XDG_DATA_HOME", true, THE_MAP, false, true},
+        {"the installed map's link, in ~/.local/share", false, THE_MAP, false, true},
+        {"a link to another map", false, ANOTHER_MAP, false, false},
+        {"the user's own folder", true, A_FOLDER, false, false},
+        {"the installed map's link while the map stays", false, THE_MAP, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installed p;
+        p.write("share/corvane/Asia Map/ASIA.gst");
+        if (c.notes)
+            p.write("share/corvane/Asia Map/my notes.txt");
+        p.writeManifest({"share/corvane/Asia Map/ASIA.gst"},
+                        {"", "/lib", "/lib/corvane", "/share", "/share/corvane", "/share/corvane/Asia Map"});
+        const QString home = p.dir.filePath("home"), data = p.dir.filePath("data");
+        const QString station = c.xdg ? data + "/corvane" : home + "/.local/share/corvane";
+        const QString entry = station + "/Asia Map";
+        QDir().mkpath(station);
+        if (c.entry == A_FOLDER) {
+            QDir().mkpath(entry);
+        } else {
+            const QString map = c.entry == THE_MAP ? p.prefix : p.dir.filePath("other");
+            ASSERT_EQ(::symlink(QFile::encodeName(map + "/share/corvane/Asia Map").constData(),
+                                QFile::encodeName(entry).constData()),
+                      0);
+        }
+        QByteArray output;
+        EXPECT_EQ(p.uninstall({"-f" + p.manifest.toStdString()}, &output,
+                              {{"HOME", home.toStdString()}, {"XDG_DATA_HOME", c.xdg ? data.toStdString() : ""}}),
+                  0);
+        EXPECT_EQ(output.toStdString(), "");
+        EXPECT_EQ(QFileInfo(entry).exists() || QFileInfo(entry).isSymLink(), !c.gone);
+        EXPECT_TRUE(QFileInfo(station).isDir());
     }
 }
 
