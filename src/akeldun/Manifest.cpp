@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 
 #include <sys/stat.h>
@@ -136,11 +136,13 @@ bool locateInstallation(const std::string &path, const Manifest &manifest, std::
     }
     // <prefix>/lib/corvane/<name> or <prefix>/share/corvane/<name>
     const std::string folder = realManifest.substr(0, realManifest.rfind('/'));
-    prefix.clear();
+    bool placed = false;
     for (const std::string place : {"/lib/corvane", "/share/corvane"})
-        if (folder.size() >= place.size() && folder.compare(folder.size() - place.size(), place.size(), place) == 0)
+        if (folder.size() >= place.size() && folder.compare(folder.size() - place.size(), place.size(), place) == 0) {
             prefix = folder.substr(0, folder.size() - place.size());
-    if (prefix.empty() && folder != "/lib/corvane" && folder != "/share/corvane") {
+            placed = true;
+        }
+    if (!placed) {
         error = path + " is not in an installation's lib/corvane or share/corvane folder";
         return false;
     }
