@@ -73,6 +73,8 @@ function(corvane_install_finish manifest key helper registry_tool)
   # Installing again keeps what the last install listed and is still there:
   # its folders were made by it, and a file it copied that this one does
   # not (or a link CMake finds up to date and leaves unlisted) is still ours.
+  # Only plain paths inside the prefix: whatever else the old manifest holds
+  # is not this installation's.
   set(folders "")
   if(EXISTS "${staged}")
     file(STRINGS "${staged}" old)
@@ -80,10 +82,17 @@ function(corvane_install_finish manifest key helper registry_tool)
     if(header STREQUAL "# Corvane manifest 1")
       foreach(line IN LISTS old)
         if(line MATCHES "^(file|folder) (/.*)$")
+          set(kind "${CMAKE_MATCH_1}")
           set(path "${CMAKE_MATCH_2}")
-          if(CMAKE_MATCH_1 STREQUAL "folder" AND IS_DIRECTORY "$ENV{DESTDIR}${path}")
+          cmake_path(NORMAL_PATH path OUTPUT_VARIABLE plain)
+          string(FIND "${path}" "${CORVANE_BASE}/" at)
+          if(NOT plain STREQUAL path OR path MATCHES "/$" OR
+             NOT (at EQUAL 0 OR (kind STREQUAL "folder" AND path STREQUAL CORVANE_PREFIX)))
+            continue()
+          endif()
+          if(kind STREQUAL "folder" AND IS_DIRECTORY "$ENV{DESTDIR}${path}")
             list(APPEND folders "${path}")
-          elseif(CMAKE_MATCH_1 STREQUAL "file" AND (EXISTS "$ENV{DESTDIR}${path}" OR IS_SYMLINK "$ENV{DESTDIR}${path}"))
+          elseif(kind STREQUAL "file" AND (EXISTS "$ENV{DESTDIR}${path}" OR IS_SYMLINK "$ENV{DESTDIR}${path}"))
             list(APPEND files "${path}")
           endif()
         endif()

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -40,6 +42,16 @@ bool isInside(const std::string &path, const std::string &prefix)
     if (prefix == "/")
         return path.size() > 1;
     return path.size() > prefix.size() && path.compare(0, prefix.size(), prefix) == 0 && path[prefix.size()] == '/';
+}
+
+// The real path of `path`, or false with errno set.
+bool realPath(const std::string &path, std::string &real)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved))
+        return false;
+    real = resolved;
+    return true;
 }
 
 } // namespace
@@ -112,6 +124,35 @@ bool readManifest(const std::string &path, Manifest &manifest, std::string &erro
     }
     if (!havePrefix)
         return refuse("no prefix");
+    return true;
+}
+
+bool locateInstallation(const std::string &path, const Manifest &manifest, std::string &prefix,
+                        std::string &realManifest, std::string &error)
+{
+    if (!realPath(path, realManifest)) {
+        error = "cannot read " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    // <prefix>/lib/corvane/<name> or <prefix>/share/corvane/<name>
+    const std::string folder = realManifest.substr(0, realManifest.rfind('/'));
+    bool placed = false;
+    for (const std::string place : {"/lib/corvane", "/share/corvane"})
+        if (folder.size() >= place.size() && folder.compare(folder.size() - place.size(), place.size(), place) == 0) {
+            prefix = folder.substr(0, folder.size() - place.size());
+            placed = true;
+        }
+    if (!placed) {
+        error = path + " is not in an installation's lib/corvane or share/corvane folder";
+        return false;
+    }
+    if (prefix.empty())
+        prefix = "/";
+    std::string declared;
+    if (!realPath(manifest.prefix, declared) || declared != prefix) {
+        error = path + ": its prefix " + manifest.prefix + " is not the folder it is installed in, " + prefix;
+        return false;
+    }
     return true;
 }
 

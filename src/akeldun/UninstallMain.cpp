@@ -2,23 +2,25 @@
 // command an installer registers for Akeldun to run. The manifest's files
 // go first; once every one is gone, the part's registry key (while it still
 // names this manifest: a later installation elsewhere keeps its own), the
-// manifest itself and the folders the install made, those that are empty.
-// Whatever does not go is told on stderr and the status is 1; until the
-// files and the key are gone the manifest stays, so that the command can
-// be run again.
+// manifest itself, the folders the install made, those that are empty, and
+// the station's link to the installed map once that map is gone. Nothing
+// outside the installation the manifest lies in is touched, whatever its
+// lines or the links in the tree point at. Whatever does not go is told on
+// stderr and the status is 1; until the files and the key are gone the
+// manifest stays, so that the command can be run again.
 
+#include "akeldun/InstalledTree.h"
 #include "akeldun/Manifest.h"
+#include "akeldun/StationLink.h"
 #include "akeldun/UninstallString.h"
 #include "platform/Registry.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -36,22 +38,11 @@ bool sameFile(const std::string &a, const std::string &b)
     return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
 }
 
-// A link is removed as a link, never followed; a folder named as a file is
-// not ours to empty.
-void removeFile(const std::string &path)
+void removeFile(akeldun::InstalledTree &tree, const std::string &path)
 {
-    struct stat status = {};
-    if (::lstat(path.c_str(), &status) != 0) {
-        if (errno != ENOENT)
-            report("cannot remove " + path + ": " + std::strerror(errno));
-        return;
-    }
-    if (S_ISDIR(status.st_mode)) {
-        report(path + " is a folder, not removed");
-        return;
-    }
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-        report("cannot remove " + path + ": " + std::strerror(errno));
+    std::string error;
+    if (tree.removeFile(path, error) == akeldun::InstalledTree::REFUSED)
+        report(error);
 }
 
 void removeKey(const akeldun::Manifest &manifest, const std::string &manifestPath)
@@ -76,14 +67,15 @@ void removeKey(const akeldun::Manifest &manifest, const std::string &manifestPat
 
 // Deepest first, so that a folder's own folders go before it; one that
 // still holds anything stays, quietly.
-void removeEmptyFolders(std::vector<std::string> folders)
+void removeEmptyFolders(akeldun::InstalledTree &tree, std::vector<std::string> folders)
 {
     std::sort(folders.begin(), folders.end(), [](const std::string &a, const std::string &b) {
         return std::count(a.begin(), a.end(), '/') > std::count(b.begin(), b.end(), '/');
     });
+    std::string error;
     for (const std::string &folder : folders)
-        if (::rmdir(folder.c_str()) != 0 && errno != ENOENT && errno != ENOTEMPTY && errno != EEXIST)
-            report("cannot remove the folder " + folder + ": " + std::strerror(errno));
+        if (tree.removeFolder(folder, error) == akeldun::InstalledTree::REFUSED)
+            report(error);
 }
 
 } // namespace
@@ -97,18 +89,26 @@ int main(int argc, char **argv)
     const std::string manifestPath = argv[1] + 2;
     akeldun::Manifest manifest;
     std::string error;
-    if (!akeldun::readManifest(manifestPath, manifest, error)) {
+    std::string prefix, realManifest;
+    akeldun::InstalledTree tree;
+    if (!akeldun::readManifest(manifestPath, manifest, error) ||
+        !akeldun::locateInstallation(manifestPath, manifest, prefix, realManifest, error) ||
+        !tree.open(prefix, error)) {
         report(error);
         return 1;
     }
     for (const std::string &file : manifest.files)
-        removeFile(file);
+        removeFile(tree, file);
     if (failed)
         return 1;
     removeKey(manifest, manifestPath);
     if (failed)
         return 1;
-    removeFile(manifestPath);
-    removeEmptyFolders(manifest.folders);
+    removeFile(tree, realManifest);
+    removeEmptyFolders(tree, manifest.folders);
+    std::vector<std::string> errors;
+    akeldun::removeStationLinks(prefix, errors);
+    for (const std::string &e : errors)
+        report(e);
     return failed ? 1 : 0;
 }

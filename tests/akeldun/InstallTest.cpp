@@ -21,10 +21,7 @@ akeldun::Manifest manifestAt(const QString &path)
     return manifest;
 }
 
-std::set<std::string> asSet(const std::vector<std::string> &paths)
-{
-    return {paths.begin(), paths.end()};
-}
+std::set<std::string> asSet(const std::vector<std::string> &paths) { return {paths.begin(), paths.end()}; }
 
 class Installation : public ::testing::Test {
 protected:
@@ -143,10 +140,11 @@ TEST_F(Installation, InstallsEveryPartAndAkeldunRemovesThemAll)
     EXPECT_EQ(manifestAt(prefix + "/lib/corvane/map.manifest").folders, map.folders);
     EXPECT_EQ(manifestAt(prefix + "/share/corvane/data.manifest").folders, mapData.folders);
 
-    // The installed Akeldun removes everything, its own uninstallers
-    // included, and nothing of it is left but the other value and the
-    // user's own folder.
-    const Started akeldun = start({(prefix + "/bin/akeldun").toStdString()}, {{"CORVANE_REGISTRY", registry}},
+    // The installed Akeldun, run by the same user, removes everything, its
+    // own uninstallers included, and nothing of it is left but the other
+    // value and the user's own folder, without the link to the map.
+    const Started akeldun = start({(prefix + "/bin/akeldun").toStdString()},
+                                  {{"CORVANE_REGISTRY", registry}, {"HOME", home.toStdString()}, {"XDG_DATA_HOME", ""}},
                                   root.filePath("akeldun.out"));
     EXPECT_EQ(finish(akeldun), 0);
     ASSERT_TRUE(reapAll());
@@ -156,6 +154,31 @@ TEST_F(Installation, InstallsEveryPartAndAkeldunRemovesThemAll)
     EXPECT_EQ(value(DATA_KEY, "UninstallString").type, Registry::NONE);
     EXPECT_EQ(value(COMMON_KEY, "GridHandler").text, "kembril.ghl");
     EXPECT_TRUE(QFileInfo(work).isDir());
+    EXPECT_FALSE(QFileInfo(work + "/Asia Map").isSymLink());
+}
+
+// Installing again takes from the manifest before it only what lies plainly
+// inside the prefix, so that a line added to it never reaches the new one.
+TEST_F(Installation, InstallingAgainKeepsOnlyTheOldManifestsPathsInsideThePrefix)
+{
+    QDir().mkpath(root.filePath("etc")); // the registry's folder
+    ASSERT_EQ(install(), 0);
+    const QString manifest = prefix + "/share/corvane/data.manifest";
+    const std::vector<std::string> files = manifestAt(manifest).files;
+    const QString outside = root.filePath("passwd");
+    QFile(outside).open(QIODevice::WriteOnly);
+    QFile old(manifest);
+    ASSERT_TRUE(old.open(QIODevice::Append));
+    old.write(("file " + outside + "\nfolder " + root.path() + "\nfile " + prefix +
+               "/share/../share/corvane/Asia Map/ASIA.gst\nfile " + prefix + "-other/x\n")
+                  .toUtf8());
+    old.close();
+    ASSERT_EQ(install(), 0);
+    EXPECT_EQ(manifestAt(manifest).files, files);
+    EXPECT_EQ(asSet(manifestAt(manifest).folders),
+              std::set<std::string>({prefix.toStdString(), (prefix + "/share").toStdString(),
+                                     (prefix + "/share/corvane").toStdString(),
+                                     (prefix + "/share/corvane/Asia Map").toStdString()}));
 }
 
 // A staged install (DESTDIR) lists the paths the files will have on the

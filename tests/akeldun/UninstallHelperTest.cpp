@@ -49,11 +49,13 @@ struct Installed {
     {
         return registryValue(registry(), key, name);
     }
-    int uninstall(const std::vector<std::string> &arguments, QByteArray *output) const
+    int uninstall(const std::vector<std::string> &arguments, QByteArray *output,
+                  std::map<std::string, std::string> env = {}) const
     {
         std::vector<std::string> argv {(binFolder() + "/corvane-uninstall").toStdString()};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
-        return run(argv, {{"CORVANE_REGISTRY", registry()}}, output);
+        env["CORVANE_REGISTRY"] = registry();
+        return run(argv, env, output);
     }
     int uninstall(QByteArray *output) const { return uninstall({"-f" + manifest.toStdString()}, output); }
 };
@@ -147,6 +149,145 @@ TEST(UninstallHelper, RemovesNothingByWhatIsNotASafeManifest)
         EXPECT_TRUE(output.startsWith("usage:")) << output.constData();
     }
     EXPECT_TRUE(QFileInfo::exists(canary));
+}
+
+// Whatever lies outside the installation stays, however the manifest or a
+// link in the tree points at it, and what stays is told. The installation
+// is where its manifest is, whatever the manifest's prefix line says.
+TEST(UninstallHelper, NothingOutsideTheInstallationGoes)
+{
+    struct Case {
+        const char *what;
+        // @P the prefix, @O a folder outside it, @L a link to @O, @M a link to @P.
+        const char *manifest;
+        const char *told; // in the output; empty when all went
+        QStringList left; // below the prefix, besides the manifest
+        const char *at = "lib/corvane/test.manifest"; // below the prefix, or /outside/... below @O
+    };
+    const QStringList all = {"bin",
+                             "bin/corvane",
+                             "lib",
+                             "lib/corvane",
+                             "share",
+                             "share/corvane",
+                             "share/corvane/Asia Map",
+                             "share/corvane/Asia Map/ASIA.gst",
+                             "share/corvane/earth.jpg",
+                             "share/corvane/inner",
+                             "share/corvane/linked"};
+    QStringList withoutBin = all, withoutLink = all, withoutBinAndMap = all;
+    withoutBin.removeAll("bin/corvane");
+    withoutLink.removeAll("share/corvane/earth.jpg");
+    withoutBinAndMap.removeAll("bin/corvane");
+    withoutBinAndMap.removeAll("share/corvane/Asia Map/ASIA.gst");
+    const Case cases[] = {
+        {"a linked folder inside the prefix", "prefix @P\nfile @P/bin/corvane\nfile @P/share/corvane/linked/ASIA.gst\n",
+         "linked/ASIA.gst", withoutBin},
+        {"a linked prefix", "prefix @L\nfile @L/passwd\n", "prefix @L", all},
+        {"the prefix /", "prefix /\nfile @P/bin/corvane\nfile @O/passwd\n", "prefix / ", all},
+        {"a path climbing out", "prefix @P\nfile @P/bin/../../outside/passwd\n", "@P/bin/../../outside/passwd", all},
+        {"a manifest out of an installation's place", "prefix @O\nfile @O/passwd\n", "lib/corvane or share/corvane",
+         all, "/outside/lib/nowhere/test.manifest"},
+        {"an entry that is a link to outside", "prefix @P\nfile @P/share/corvane/earth.jpg\n", "", withoutLink},
+        {"a link to the prefix and a link inside it",
+         "prefix @M\nfile @M/bin/corvane\nfile @M/share/corvane/inner/ASIA.gst\n", "", withoutBinAndMap},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installed p;
+        const QString outside = p.dir.filePath("outside"), linked = p.dir.filePath("linked prefix"),
+                      mine = p.dir.filePath("my prefix");
+        auto link = [](const QString &target, const QString &at) {
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(), QFile::encodeName(at).constData()), 0);
+        };
+        QDir().mkpath(outside + "/Asia Map");
+        QFile(outside + "/passwd").open(QIODevice::WriteOnly); // standing in for /etc/passwd
+        QFile(outside + "/Asia Map/ASIA.gst").open(QIODevice::WriteOnly);
+        p.write("bin/corvane");
+        p.write("share/corvane/Asia Map/ASIA.gst");
+        QDir().mkpath(p.prefix + "/lib/corvane");
+        link(outside + "/Asia Map", p.prefix + "/share/corvane/linked");
+        link("Asia Map", p.prefix + "/share/corvane/inner");
+        link(outside + "/passwd", p.prefix + "/share/corvane/earth.jpg");
+        link(outside, linked);
+        link(p.prefix, mine);
+        const QString at = c.at[0] == '/' ? p.dir.filePath(c.at + 1) : p.prefix + "/" + c.at;
+        QByteArray text = QByteArray("# Corvane manifest 1\n") + c.manifest;
+        text.replace("@P", p.prefix.toUtf8()).replace("@O", outside.toUtf8());
+        text.replace("@L", linked.toUtf8()).replace("@M", mine.toUtf8());
+        QDir().mkpath(QFileInfo(at).path());
+        QFile manifest(at);
+        ASSERT_TRUE(manifest.open(QIODevice::WriteOnly));
+        manifest.write(text);
+        manifest.close();
+        const QStringList outsideBefore = entriesBelow(outside, QDir::AllEntries);
+
+        QByteArray output;
+        const bool clean = c.told[0] == '\0';
+        EXPECT_EQ(p.uninstall({"-f" + at.toStdString()}, &output), clean ? 0 : 1);
+        const QByteArray told = QByteArray(c.told).replace("@P", p.prefix.toUtf8()).replace("@L", linked.toUtf8());
+        if (clean)
+            EXPECT_EQ(output.toStdString(), "");
+        else
+            EXPECT_TRUE(output.contains(told)) << output.constData();
+        EXPECT_EQ(entriesBelow(outside, QDir::AllEntries).join(", ").toStdString(),
+                  outsideBefore.join(", ").toStdString());
+        QStringList left = c.left;
+        if (!clean && at.startsWith(p.prefix))
+            left << "lib/corvane/test.manifest"; // kept, to be run again
+        left.sort();
+        // A clean run takes the manifest; the folders were not listed, so they stay.
+        EXPECT_EQ(entriesBelow(p.prefix, QDir::AllEntries).join(", ").toStdString(), left.join(", ").toStdString());
+    }
+}
+
+// The station's link to the installed map goes once the map has gone, from
+// the folder the station worked in ($XDG_DATA_HOME/corvane, or
+// ~/.local/share/corvane); whatever else bears its name stays.
+TEST(UninstallHelper, TheStationsLinkGoesWithTheMap)
+{
+    enum Entry { THE_MAP, ANOTHER_MAP, A_FOLDER };
+    const struct {
+        const char *what;
+        bool xdg;
+        Entry entry;
+        bool notes; // the user's file in the installed map keeps it
+        bool gone;
+    } cases[] = {
+        {"the installed map's link, in $XDG_DATA_HOME", true, THE_MAP, false, true},
+        {"the installed map's link, in ~/.local/share", false, THE_MAP, false, true},
+        {"a link to another map", false, ANOTHER_MAP, false, false},
+        {"the user's own folder", true, A_FOLDER, false, false},
+        {"the installed map's link while the map stays", false, THE_MAP, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Installed p;
+        p.write("share/corvane/Asia Map/ASIA.gst");
+        if (c.notes)
+            p.write("share/corvane/Asia Map/my notes.txt");
+        p.writeManifest({"share/corvane/Asia Map/ASIA.gst"},
+                        {"", "/lib", "/lib/corvane", "/share", "/share/corvane", "/share/corvane/Asia Map"});
+        const QString home = p.dir.filePath("home"), data = p.dir.filePath("data");
+        const QString station = c.xdg ? data + "/corvane" : home + "/.local/share/corvane";
+        const QString entry = station + "/Asia Map";
+        QDir().mkpath(station);
+        if (c.entry == A_FOLDER) {
+            QDir().mkpath(entry);
+        } else {
+            const QString map = c.entry == THE_MAP ? p.prefix : p.dir.filePath("other");
+            ASSERT_EQ(::symlink(QFile::encodeName(map + "/share/corvane/Asia Map").constData(),
+                                QFile::encodeName(entry).constData()),
+                      0);
+        }
+        QByteArray output;
+        EXPECT_EQ(p.uninstall({"-f" + p.manifest.toStdString()}, &output,
+                              {{"HOME", home.toStdString()}, {"XDG_DATA_HOME", c.xdg ? data.toStdString() : ""}}),
+                  0);
+        EXPECT_EQ(output.toStdString(), "");
+        EXPECT_EQ(QFileInfo(entry).exists() || QFileInfo(entry).isSymLink(), !c.gone);
+        EXPECT_TRUE(QFileInfo(station).isDir());
+    }
 }
 
 // A folder listed as a file stays, is reported, and keeps the manifest, so

@@ -129,6 +129,26 @@ TEST_F(Commands, ConnectRecordsAndDisconnectCloses)
     EXPECT_EQ(log.readAll(), line);
 }
 
+// A link standing where the operator named the log is not written
+// through: the log's error says why, and the port opens all the same.
+TEST_F(Commands, ALinkNamedAsTheLogIsToldAndNotFollowed)
+{
+    QFile target("elsewhere.txt");
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("keep");
+    target.close();
+    ASSERT_TRUE(QFile::link("elsewhere.txt", "flight.log"));
+    dlg->chooseLogFile = [] { return QDir().absoluteFilePath("flight.log"); };
+    dlg->portList()->refresh(2);
+    press(1007, PAGE_CONTROL);
+    EXPECT_TRUE(dlg->dataLink()->is_open());
+    EXPECT_EQ(dlg->dataLink()->flightLog(), nullptr);
+    EXPECT_EQ(closeBoxes(), QStringList {"Corvane|Log File Error!"});
+    EXPECT_EQ(dlg->statusMessage().text, "Log File Error! (it is a link, which is not followed)");
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), "keep");
+}
+
 TEST_F(Commands, TheLogIsMadeOnlyForAPortThatOpened)
 {
     dlg->chooseLogFile = [] { return QDir().absoluteFilePath("flight.log"); };

@@ -10,10 +10,13 @@
 #include "Pty.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -174,6 +177,27 @@ TEST_F(Uplink, UnwritableLogDoesNotStopTheCommand)
     station.tick = 1;
     station.run(10);
     EXPECT_EQ(station.status.text, "Command <RTH> is being sent.Retry Time is 0.");
+}
+
+// A link planted where the log goes is not written through: the file it
+// points at keeps its bytes, the line is refused and the command goes.
+TEST_F(Uplink, ALinkInTheLogsPlaceIsNotFollowed)
+{
+    QFile target("elsewhere.txt");
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("keep");
+    target.close();
+    ASSERT_EQ(symlink("elsewhere.txt", commandlog::FILE_NAME), 0);
+    errno = 0;
+    EXPECT_FALSE(commandlog::append("13-06-21 12:30:05,D2,01\r\n"));
+    EXPECT_EQ(errno, ELOOP);
+    FakeButton rth("RTH");
+    rth.ack = false;
+    submit_command("RTH", &station.link, &rth, {0xD4, 0x00});
+    EXPECT_EQ(station.queue.size(), 1);
+    ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+    EXPECT_EQ(target.readAll(), "keep");
+    EXPECT_TRUE(QFileInfo(commandlog::FILE_NAME).isSymLink());
 }
 
 TEST_F(Uplink, ClosedPortStillCountsTransmissions)

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <unistd.h>
 
 namespace {
 
@@ -105,6 +106,28 @@ TEST_F(Recorder, ReconnectingToTheSameFileStartsItAfresh)
     EXPECT_EQ(contents(path("same.log")), "#DATA2,4,242,1,2\r\n");
     EXPECT_FALSE(FlightLog::OpenFlightLog(link, path("no/such/folder.log")));
     EXPECT_EQ(link.flightLog(), nullptr);
+}
+
+// The log is made where the operator named it, never through a link
+// planted there: the file it points at keeps its bytes and the reason is
+// told.
+TEST_F(Recorder, ALinkInTheLogsPlaceIsNotFollowed)
+{
+    QFile target(path("elsewhere.txt"));
+    ASSERT_TRUE(target.open(QIODevice::WriteOnly));
+    target.write("keep");
+    target.close();
+    for (const char *at : {"planted.log", "dangling.log"}) {
+        SCOPED_TRACE(at);
+        const QString pointed = at[0] == 'p' ? target.fileName() : path("made-through-the-link.log");
+        ASSERT_EQ(::symlink(QFile::encodeName(pointed).constData(), QFile::encodeName(path(at)).constData()), 0);
+        int error = 0;
+        EXPECT_FALSE(FlightLog::OpenFlightLog(link, path(at), &error));
+        EXPECT_EQ(error, ELOOP);
+        EXPECT_EQ(link.flightLog(), nullptr);
+    }
+    EXPECT_EQ(contents(target.fileName()), "keep");
+    EXPECT_FALSE(QFile::exists(path("made-through-the-link.log")));
 }
 
 TEST_F(Recorder, LinesReachTheDiskWithinTheFlushPeriodAndAtClose)

@@ -179,8 +179,9 @@ void CMapDlg::connectLink()
     dataLink_->toggle(ports_ ? ports_->takePort() : 0, baud, messages_);
     if (!dataLink_->is_open())
         return;
-    if (!FlightLog::OpenFlightLog(*dataLink_, log))
-        showLogFileError();
+    int error = 0;
+    if (!FlightLog::OpenFlightLog(*dataLink_, log, &error))
+        reportLogWriteError(error);
     if (tools_) {
         if (CButtonDx *replay = tools_->button(PAGE_CONTROL, ControlPage::Replay)) {
             replay->setEnabled(false);

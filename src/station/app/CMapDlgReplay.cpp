@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QMessageBox>
 
+#include <cerrno>
 #include <cstring>
 
 void CMapDlg::OnReplay()
@@ -94,8 +95,12 @@ void CMapDlg::OnReplayPause()
 void CMapDlg::reportLogWriteError(int error)
 {
     // The station's word for trouble with its log, as when the file cannot
-    // be made; the status line adds the system's reason.
-    status_.set(QStringLiteral("Log File Error! (%1)").arg(QString::fromLocal8Bit(std::strerror(error))));
+    // be made; the status line adds the system's reason. The log is not
+    // made through a link standing at its name, which the system words as
+    // a loop.
+    const QString reason = error == ELOOP ? QStringLiteral("it is a link, which is not followed")
+                                          : QString::fromLocal8Bit(std::strerror(error));
+    status_.set(QStringLiteral("Log File Error! (%1)").arg(reason));
     status_.status_refresh_pending = true;
     showLogFileError();
 }

@@ -1,6 +1,10 @@
 #include "CommandLog.h"
 
-#include <cstdio>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace commandlog {
 
@@ -19,23 +23,32 @@ QString formatLine(const std::array<std::int32_t, 6> &clock, const std::int32_t 
 
 bool append(const QString &line, const char *path)
 {
-    std::FILE *file = std::fopen(path, "ab");
-    if (!file)
+    const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
         return false;
-    bool ok = true;
-    if (std::fseek(file, 0, SEEK_END) == 0 && std::ftell(file) == 0) {
-        static const unsigned char bom[2] = {0xFF, 0xFE};
-        ok = std::fwrite(bom, 1, 2, file) == 2;
-    }
-    QByteArray utf16;
-    utf16.reserve(line.size() * 2);
+    QByteArray bytes;
+    struct stat status = {};
+    if (::fstat(fd, &status) == 0 && status.st_size == 0)
+        bytes.append("\xFF\xFE", 2);
     for (QChar c : line) {
-        utf16.append(static_cast<char>(c.unicode() & 0xFF));
-        utf16.append(static_cast<char>(c.unicode() >> 8));
+        bytes.append(static_cast<char>(c.unicode() & 0xFF));
+        bytes.append(static_cast<char>(c.unicode() >> 8));
     }
-    ok = ok && std::fwrite(utf16.constData(), 1, static_cast<std::size_t>(utf16.size()), file) ==
-                   static_cast<std::size_t>(utf16.size());
-    return std::fclose(file) == 0 && ok;
+    int failure = 0;
+    for (qsizetype done = 0; done < bytes.size();) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            failure = n < 0 ? errno : EIO;
+            break;
+        }
+        done += n;
+    }
+    if (::close(fd) != 0 && failure == 0)
+        failure = errno;
+    errno = failure;
+    return failure == 0;
 }
 
 } // namespace commandlog

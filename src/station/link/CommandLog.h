@@ -16,8 +16,9 @@ constexpr const char *FILE_NAME = "Command.log";
 // The line for a command, CR LF included: 3 x count + 19 characters.
 QString formatLine(const std::array<std::int32_t, 6> &vehicleClock, const std::int32_t *bytes, int count);
 
-// Appends the line; false when the log could not be written (the command
-// goes ahead all the same).
+// Appends the line; false with errno set when the log could not be written
+// (the command goes ahead all the same). A link in the log's place is not
+// written through (ELOOP), nor is a pipe without a reader waited on.
 bool append(const QString &line, const char *path = FILE_NAME);
 
 } // namespace commandlog

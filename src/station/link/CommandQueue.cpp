@@ -5,7 +5,9 @@
 #include "platform/Messages.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 void CommandRecord::setName(const QString &text)
 {
@@ -92,8 +94,9 @@ void submit_command(const QString &name, DataLink *link, CommandSender *sender, 
     if (!commandlog::append(line)) {
         static bool told = false;
         if (!told)
-            std::fprintf(stderr, "Corvane: cannot write %s; commands are sent all the same\n",
-                         commandlog::FILE_NAME);
+            std::fprintf(stderr, "Corvane: cannot write %s (%s); commands are sent all the same\n",
+                         commandlog::FILE_NAME,
+                         errno == ELOOP ? "it is a link, which is not followed" : std::strerror(errno));
         told = true;
     }
 }

@@ -1,7 +1,22 @@
 #include "FlightLogFile.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
+
+std::FILE *FlightLogFile::create(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return nullptr;
+    std::FILE *file = ::fdopen(fd, "wb+");
+    if (!file) {
+        const int failure = errno;
+        ::close(fd);
+        errno = failure;
+    }
+    return file;
+}
 
 void FlightLogFile::attach(std::FILE *file)
 {

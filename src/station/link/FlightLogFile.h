@@ -22,6 +22,11 @@ public:
     FlightLogFile(const FlightLogFile &) = delete;
     FlightLogFile &operator=(const FlightLogFile &) = delete;
 
+    // Creates or empties the file at `path` for a log, never through a link
+    // that stands at the name; null with errno set (ELOOP for such a link)
+    // when it cannot.
+    static std::FILE *create(const std::string &path);
+
     // Takes `file` (null for none) after closing the one before.
     void attach(std::FILE *file);
     // Writes what is held, then closes.

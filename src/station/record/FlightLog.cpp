@@ -5,6 +5,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 void FlightLog::record(const char *tag, int, const wire::FrameBody &body)
 {
     // The length is the body's own first byte.
@@ -15,11 +17,14 @@ void FlightLog::record(const char *tag, int, const wire::FrameBody &body)
     file.append(line, flightlog::formatLine(tag, body, line), FlightLogFile::Clock::now());
 }
 
-bool FlightLog::OpenFlightLog(DataLink &link, const QString &path)
+bool FlightLog::OpenFlightLog(DataLink &link, const QString &path, int *error)
 {
     link.closeFlightLog();
-    link.attachFlightLog(std::fopen(QFile::encodeName(path).constData(), "wb+"));
-    return link.flightLog() != nullptr;
+    std::FILE *file = FlightLogFile::create(QFile::encodeName(path).toStdString());
+    if (!file && error)
+        *error = errno;
+    link.attachFlightLog(file);
+    return file != nullptr;
 }
 
 QString FlightLog::proposedName(const QDateTime &when)

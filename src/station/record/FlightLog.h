@@ -16,8 +16,9 @@ public:
     void record(const char *tag, int length, const wire::FrameBody &body) override;
 
     // Closes any open log, then creates (or empties) `path` as the new one.
-    // False when it cannot be created: the link then records nothing.
-    static bool OpenFlightLog(DataLink &link, const QString &path);
+    // False when it cannot be created, `error` then the reason's number (a
+    // link at `path` is not followed): the link then records nothing.
+    static bool OpenFlightLog(DataLink &link, const QString &path, int *error = nullptr);
     // The name the save dialog offers: the date and time of the connection.
     static QString proposedName(const QDateTime &when);
 
