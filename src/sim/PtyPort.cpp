@@ -1,9 +1,12 @@
 #include "PtyPort.h"
 
+#include "wire/PortOwner.h"
+
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -30,9 +33,43 @@ bool makeFolders(const std::string &path)
     return true;
 }
 
+std::string linkTarget(const std::string &path)
+{
+    char target[PATH_MAX];
+    const ssize_t n = readlink(path.c_str(), target, sizeof target - 1);
+    return n > 0 ? std::string(target, std::size_t(n)) : std::string();
+}
+
 } // namespace
 
+int removeStaleLinks(const std::string &portsFolder)
+{
+    DIR *dir = opendir(portsFolder.c_str());
+    if (!dir)
+        return 0;
+    const std::string suffix = portowner::notePath("");
+    int removed = 0;
+    while (const dirent *entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name.size() <= suffix.size() || name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+            continue;
+        const std::string link = portsFolder + "/" + name.substr(0, name.size() - suffix.size());
+        portowner::Note note;
+        if (!portowner::readNote(link, note) || portowner::claimOf(link) == portowner::Claim::Held)
+            continue;
+        // The link goes only while it still names the noted terminal: one
+        // pointed elsewhere since is someone's own.
+        if (linkTarget(link) == note.device && unlink(link.c_str()) == 0)
+            ++removed;
+        unlink(portowner::notePath(link).c_str());
+    }
+    closedir(dir);
+    return removed;
+}
+
 PtyPort::~PtyPort() { close(); }
+
+std::string PtyPort::notePath() const { return link_.empty() ? std::string() : portowner::notePath(link_); }
 
 bool PtyPort::open(const std::string &portsFolder, const std::string &portName)
 {
@@ -69,35 +106,46 @@ bool PtyPort::open(const std::string &portsFolder, const std::string &portName)
         close();
         return false;
     }
-    link_ = portsFolder + "/" + portName;
+    removeStaleLinks(portsFolder);
+    const std::string link = portsFolder + "/" + portName;
     struct stat st {};
-    if (lstat(link_.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-        error_ = link_ + " exists and is not a link; leaving it alone";
-        link_.clear();
+    if (lstat(link.c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+        error_ = link + " exists and is not a link; leaving it alone";
         close();
         return false;
     }
-    unlink(link_.c_str());
-    if (symlink(device_.c_str(), link_.c_str()) != 0) {
-        error_ = "cannot link " + link_ + ": " + std::strerror(errno);
-        link_.clear();
+    portowner::Note other;
+    if (portowner::claimOf(link) == portowner::Claim::Held && portowner::readNote(link, other)) {
+        error_ = link + " belongs to process " + std::to_string(other.pid) + ", which is running";
         close();
         return false;
     }
+    // The note first: the station never finds this link without it.
+    if (!portowner::writeNote(link, {long(getpid()), device_})) {
+        error_ = "cannot write " + portowner::notePath(link) + ": " + std::strerror(errno);
+        close();
+        return false;
+    }
+    unlink(link.c_str());
+    if (symlink(device_.c_str(), link.c_str()) != 0) {
+        error_ = "cannot link " + link + ": " + std::strerror(errno);
+        unlink(portowner::notePath(link).c_str());
+        close();
+        return false;
+    }
+    link_ = link;
     return true;
 }
 
 void PtyPort::close()
 {
     if (!link_.empty()) {
-        // Remove the link only while it still names our terminal.
-        char target[PATH_MAX];
-        const ssize_t n = readlink(link_.c_str(), target, sizeof target - 1);
-        if (n > 0) {
-            target[n] = '\0';
-            if (device_ == target)
-                unlink(link_.c_str());
-        }
+        // Remove the link and its note only while they are still ours.
+        if (linkTarget(link_) == device_)
+            unlink(link_.c_str());
+        portowner::Note note;
+        if (portowner::readNote(link_, note) && note.pid == long(getpid()))
+            unlink(portowner::notePath(link_).c_str());
         link_.clear();
     }
     if (slave_ >= 0)

@@ -1,6 +1,9 @@
 #pragma once
 // The aircraft's end of the radio: a pseudo-terminal whose terminal side the
-// station opens as COMn through a link in its ports folder.
+// station opens as COMn through a link in its ports folder. Beside the link
+// lies its owner note (wire/PortOwner.h), so that a link this process can no
+// longer remove (it was killed) is never opened for the next owner of the
+// terminal's number.
 
 #include <cstddef>
 #include <cstdint>
@@ -16,7 +19,9 @@ public:
     PtyPort &operator=(const PtyPort &) = delete;
 
     // Creates the pseudo-terminal and points <portsFolder>/<portName> at it.
-    // False with error() set when it cannot.
+    // Links left in that folder by aircraft that have gone are removed
+    // first; a link another running aircraft holds is left to it. False
+    // with error() set when it cannot.
     bool open(const std::string &portsFolder, const std::string &portName);
     void close();
 
@@ -33,6 +38,7 @@ public:
     int masterFd() const { return master_; }
     const std::string &devicePath() const { return device_; }
     const std::string &linkPath() const { return link_; }
+    std::string notePath() const;
     const std::string &error() const { return error_; }
 
 private:
@@ -42,5 +48,9 @@ private:
     std::string link_;
     std::string error_;
 };
+
+// Removes, in `portsFolder`, every link whose owner note names a process
+// that holds its terminal no more, with the note. Returns how many.
+int removeStaleLinks(const std::string &portsFolder);
 
 } // namespace sim

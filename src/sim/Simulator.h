@@ -63,6 +63,7 @@ public:
 
     const SimCounters &counters() const { return counters_; }
     const std::string &linkPath() const { return port_.linkPath(); }
+    std::string notePath() const { return port_.notePath(); }
     FlightModel &model() { return model_; }
     Autopilot &autopilot() { return autopilot_; }
 

@@ -13,8 +13,10 @@
 namespace {
 
 std::atomic<bool> stopRequested {false};
-// The port link, for the fatal-signal handler, which may only unlink it.
+// The port link and its owner note, for the fatal-signal handler, which may
+// only unlink them.
 char linkPath[4096];
+char notePath[4096];
 
 void onSignal(int) { stopRequested = true; }
 
@@ -24,6 +26,8 @@ void onFatalSignal(int signal)
 {
     if (linkPath[0])
         unlink(linkPath);
+    if (notePath[0])
+        unlink(notePath);
     std::signal(signal, SIG_DFL);
     raise(signal);
 }
@@ -111,7 +115,10 @@ int main(int argc, char **argv)
 
     struct sigaction action {};
     action.sa_handler = onSignal;
-    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
+    // Every signal that would end the process and can be caught ends the
+    // flight instead, which removes the link.
+    for (int signal :
+         {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ})
         sigaction(signal, &action, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
 
@@ -122,9 +129,10 @@ int main(int argc, char **argv)
         return 1;
     }
     std::snprintf(linkPath, sizeof linkPath, "%s", simulator.linkPath().c_str());
+    std::snprintf(notePath, sizeof notePath, "%s", simulator.notePath().c_str());
     struct sigaction fatal {};
     fatal.sa_handler = onFatalSignal;
-    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL})
+    for (int signal : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL, SIGSYS, SIGTRAP})
         sigaction(signal, &fatal, nullptr);
     simulator.announce();
     return simulator.run(stopRequested);

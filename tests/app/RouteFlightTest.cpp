@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 
 namespace {
@@ -25,18 +26,21 @@ QString shownMessage()
     return box && box->isVisible() ? box->messageText() : QString();
 }
 
+void writeMap()
+{
+    QDir().mkpath("Asia Map");
+    QFile land("Asia Map/land.json");
+    ASSERT_TRUE(land.open(QIODevice::WriteOnly));
+    land.write(R"({"type": "Polygon", "coordinates": [[[109,24],[111,24],[111,26],[109,24]]]})");
+    QFile geoset("Asia Map/ASIA.gst");
+    ASSERT_TRUE(geoset.open(QIODevice::WriteOnly));
+    geoset.write("name = Test\ncentre = 110 25\nscale = 200\nlayer = vector land.json\n");
+}
+
 TEST(RouteFlight, PlannedUploadedFlownAndDownloaded)
 {
     ScratchFolder scratch;
-    QDir().mkpath("Asia Map");
-    {
-        QFile land("Asia Map/land.json");
-        ASSERT_TRUE(land.open(QIODevice::WriteOnly));
-        land.write(R"({"type": "Polygon", "coordinates": [[[109,24],[111,24],[111,26],[109,24]]]})");
-        QFile geoset("Asia Map/ASIA.gst");
-        ASSERT_TRUE(geoset.open(QIODevice::WriteOnly));
-        geoset.write("name = Test\ncentre = 110 25\nscale = 200\nlayer = vector land.json\n");
-    }
+    writeMap();
     SimProcess aircraft(5, {"--speed", "20"});
     ASSERT_TRUE(aircraft.ready());
     CMapDlg dlg;
@@ -85,6 +89,9 @@ TEST(RouteFlight, PlannedUploadedFlownAndDownloaded)
     dlg.OnCommand(RoutePage::Clear, PAGE_ROUTE);
     ASSERT_EQ(map->waypointCount(), 0);
     dlg.OnCommand(RoutePage::DownloadRoute, PAGE_ROUTE);
+    processFor(300);
+    dlg.OnCommand(RoutePage::DownloadRoute, PAGE_ROUTE); // pressed again while it runs: refused
+    EXPECT_EQ(dlg.statusMessage().text, "A route download is already under way: nothing was sent.");
     ASSERT_TRUE(processUntil([] { return shownMessage().startsWith("Download route is complete"); }, 30000))
         << dlg.statusMessage().text.toStdString();
     ASSERT_EQ(map->waypointCount(), count);
@@ -94,6 +101,73 @@ TEST(RouteFlight, PlannedUploadedFlownAndDownloaded)
         EXPECT_NEAR(p.longitude, planned[std::size_t(n - 1)].longitude, 2e-6) << n;
         EXPECT_EQ(p.altitude, 300) << n;
     }
+    // Disconnected: the instruments say NO LINK at the next tick, not two
+    // seconds on.
+    ASSERT_FALSE(dlg.linkHealth().stale);
+    dlg.dataLink()->toggle(0, 0, nullptr);
+    processFor(100);
+    EXPECT_TRUE(dlg.linkHealth().stale);
+    EXPECT_FALSE(dlg.linkHealth().portOpen);
+}
+
+// A link that damages one byte in twenty: most replies are lost, and now and
+// then a damaged one passes its checksum. Whatever gets through, the list
+// ends as the route the aircraft holds, or as it was when a download gives up.
+TEST(RouteFlight, ADamagingLinkDownloadsTheUploadedRouteOrNothing)
+{
+    ScratchFolder scratch;
+    writeMap();
+    SimProcess aircraft(6, {"--corrupt", "0.05"});
+    ASSERT_TRUE(aircraft.ready());
+    CMapDlg dlg;
+    dlg.confirmClose = [] { return true; };
+    dlg.initDialog();
+    dlg.dataLink()->toggle(6, 115200, &dlg.messages());
+    ASSERT_TRUE(dlg.dataLink()->is_open());
+    ASSERT_TRUE(processUntil([&] { return dlg.telemetry().position_valid; }, 5000));
+    CTerrovaApp *map = dlg.map();
+    RouteTransfer *transfer = dlg.routeTransfer();
+    CommandSender *upload = dlg.controls().sender(PAGE_ROUTE, RoutePage::UploadRoute);
+    ASSERT_TRUE(upload);
+
+    std::vector<MapPoint> planned;
+    for (int k = 1; k <= 3; ++k) {
+        map->PlacePoint(k, 150 + 25 * k, 25.0 + 0.003 * k, 110.0 - 0.004 * k * k);
+        planned.push_back(map->points()[std::size_t(k)]);
+    }
+    // An upload given up is sent again, as the operator would.
+    bool uploaded = false;
+    for (int attempt = 0; attempt < 5 && !uploaded; ++attempt) {
+        dlg.OnCommand(RoutePage::UploadRoute, PAGE_ROUTE);
+        ASSERT_TRUE(processUntil([&] { return dlg.commandQueue().empty() && upload->acknowledged(); }, 60000));
+        uploaded = shownMessage().startsWith("Upload route is complete");
+    }
+    ASSERT_TRUE(uploaded);
+
+    dlg.OnCommand(RoutePage::Clear, PAGE_ROUTE);
+    int failures = 0;
+    bool downloaded = false;
+    while (!downloaded && failures < 12) {
+        dlg.OnCommand(RoutePage::DownloadRoute, PAGE_ROUTE);
+        ASSERT_TRUE(transfer->downloading());
+        ASSERT_TRUE(processUntil([&] { return !transfer->downloading(); }, 90000));
+        downloaded = shownMessage().startsWith("Download route is complete");
+        if (!downloaded) {
+            ++failures;
+            EXPECT_TRUE(shownMessage().startsWith("Download route failed")) << shownMessage().toStdString();
+            EXPECT_EQ(map->waypointCount(), 0); // nothing of a download given up
+        }
+    }
+    ASSERT_TRUE(downloaded) << failures << " downloads given up";
+    ASSERT_EQ(map->waypointCount(), int(planned.size()));
+    for (int n = 1; n <= int(planned.size()); ++n) {
+        const MapPoint &p = map->points()[std::size_t(n)];
+        EXPECT_NEAR(p.latitude, planned[std::size_t(n - 1)].latitude, 2e-6) << n;
+        EXPECT_NEAR(p.longitude, planned[std::size_t(n - 1)].longitude, 2e-6) << n;
+        EXPECT_EQ(p.altitude, planned[std::size_t(n - 1)].altitude) << n;
+    }
+    std::printf("route download over a damaging link: %d given up, %d stray replies ignored\n", failures,
+                transfer->strayReplies());
     dlg.dataLink()->toggle(0, 0, nullptr);
 }
 

@@ -5,7 +5,9 @@
 #include "LinkStation.h"
 #include "MessageLoop.h"
 #include "link/PortMap.h"
+#include "wire/PortOwner.h"
 #include "Pty.h"
+#include "SimProcess.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -214,6 +217,99 @@ TEST_F(SerialLink, SomeoneElsesTerminalIsNeverOpened)
     // Once nobody holds it, it is a port like any other.
     station.link.toggle(3, 19200, &station.window);
     EXPECT_TRUE(station.link.is_open());
+}
+
+// A process that is alive and holds no terminal at all.
+struct Bystander {
+    pid_t pid = ::fork();
+    Bystander()
+    {
+        if (pid == 0) {
+            for (int fd = 3; fd < 4096; ++fd) // what it inherited is not its own
+                ::close(fd);
+            ::pause();
+            ::_exit(0);
+        }
+    }
+    ~Bystander()
+    {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+    }
+};
+
+TEST_F(SerialLink, AnOwnerNoteDecidesWhetherALinkMayOpen)
+{
+    Bystander bystander;
+    ASSERT_GT(bystander.pid, 0);
+    const pid_t gone = ::fork(); // a process that has ended
+    if (gone == 0)
+        ::_exit(0);
+    ::waitpid(gone, nullptr, 0);
+    using portowner::Claim;
+    const struct {
+        const char *name;
+        const char *note; // written as it is; %d the process, %s the terminal
+        long pid;
+        Claim claim;
+    } cases[] = {
+        {"no note: the operator's own link", nullptr, 0, Claim::None},
+        {"its program holds the terminal", "%ld %s\n", long(::getpid()), Claim::Held},
+        {"its program has ended", "%ld %s\n", long(gone), Claim::Orphaned},
+        {"the process number is someone else's now", "%ld %s\n", long(bystander.pid), Claim::Orphaned},
+        {"the link was pointed elsewhere since", "%ld /dev/pts/999999\n", long(gone), Claim::None},
+        {"not a note", "COM3 belongs to the radio\n", 0, Claim::None},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ::unlink("ports/COM3.lock");
+        if (c.note) {
+            char text[256];
+            std::snprintf(text, sizeof text, c.note, c.pid, pty.device().c_str());
+            writeFile("ports/COM3.lock", text);
+        }
+        EXPECT_EQ(portowner::claimOf("ports/COM3"), c.claim);
+        const bool stale = c.claim == Claim::Orphaned;
+        EXPECT_EQ(serial::portLinkStale(3), stale);
+        EXPECT_EQ(serial::portListLabel(3), "COM3 (" + std::string(stale ? "stale: " : "") + pty.device() + ")");
+        station.failedPorts.clear();
+        station.link.toggle(3, 19200, &station.window);
+        EXPECT_EQ(station.link.is_open(), !stale);
+        EXPECT_EQ(station.failedPorts.empty(), !stale);
+        if (station.link.is_open())
+            station.link.toggle(0, 0, nullptr);
+    }
+}
+
+TEST_F(SerialLink, AKilledAircraftsLinkIsNotOpenedForTheNextOwnerOfItsTerminal)
+{
+    auto aircraft = std::make_unique<SimProcess>(4);
+    ASSERT_TRUE(aircraft->ready()) << aircraft->output().toStdString();
+    station.link.toggle(4, 115200, &station.window);
+    ASSERT_TRUE(station.link.is_open()); // its own link, held
+    station.link.toggle(0, 0, nullptr);
+    const std::string device = QFileInfo("ports/COM4").symLinkTarget().toStdString();
+    ::kill(pid_t(aircraft->pid()), SIGKILL);
+    ASSERT_TRUE(aircraft->finished(5000));
+    aircraft.reset();
+    ASSERT_TRUE(QFileInfo("ports/COM4").isSymLink()); // nothing could remove it
+
+    // Another program is given the terminal's number: a window, an editor's
+    // console, a test like this one.
+    std::vector<std::unique_ptr<TestPty>> taken;
+    while (taken.size() < 64 && (taken.empty() || taken.back()->device() != device))
+        taken.push_back(std::make_unique<TestPty>());
+    if (taken.back()->device() != device)
+        GTEST_SKIP() << device << " went to another program of the machine";
+    TestPty &stranger = *taken.back();
+
+    station.link.toggle(4, 115200, &station.window);
+    EXPECT_FALSE(station.link.is_open());
+    EXPECT_EQ(station.failedPorts, std::vector<int> {4});
+    station.link.write_frame(1, std::array<std::int32_t, 1> {0x80}.data());
+    processFor(100);
+    EXPECT_TRUE(stranger.readAll().empty()); // nothing of ours reached it
+    EXPECT_EQ(serial::portListLabel(4), "COM4 (stale: " + device + ")");
 }
 
 TEST_F(SerialLink, BurstsLargerThanAReadAllArrive)

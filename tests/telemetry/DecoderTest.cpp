@@ -95,7 +95,11 @@ TEST_F(Decoder, NavigationFrame)
     // photo, route looping; path navigation, circle.
     FrameBody f = navigation(0x09 | 0x40 | 0x80, 0x02 | 0x08 | 0x20 | 0x80, 0x02 | 0x04);
     decoder.onFrame(f);
+    // A first fix is believed with the next that agrees with it.
     EXPECT_TRUE(state.frame_seen);
+    EXPECT_FALSE(state.position_valid);
+    EXPECT_TRUE(map.aircraft.empty());
+    decoder.onFrame(f);
     EXPECT_NEAR(state.latitude, 25.0125, 1e-5);
     EXPECT_NEAR(state.longitude, -110.25, 1e-5);
     EXPECT_NEAR(state.heading, 271.25, 1e-4);
@@ -121,7 +125,7 @@ TEST_F(Decoder, NavigationFrame)
         EXPECT_EQ(controls.litCaption.at({PAGE_CONTROL, id}), caption) << id;
     EXPECT_TRUE(controls.twoState.at({PAGE_PARAM1, 1076}));
 
-    ASSERT_EQ(map.aircraft.size(), 1u);
+    ASSERT_EQ(map.aircraft.size(), 2u);
     EXPECT_NEAR(map.aircraft[0].heading, 271.25, 1e-4);
     EXPECT_EQ(map.aircraft[0].altitude, 201);
     EXPECT_NEAR(map.aircraft[0].latitude, 25.0125, 1e-9);
@@ -144,10 +148,11 @@ TEST_F(Decoder, PositionLostStopsMapUpdates)
 {
     FrameBody valid = navigation(0x40, 0, 0);
     decoder.onFrame(valid);
+    decoder.onFrame(valid);
     FrameBody lost = navigation(0x00, 0, 0);
     decoder.onFrame(lost);
     EXPECT_FALSE(state.position_valid);
-    EXPECT_EQ(map.aircraft.size(), 1u);
+    EXPECT_EQ(map.aircraft.size(), 2u);
     // Legs need a valid position too.
     Body f2(0xF2, 44);
     decoder.onFrame(f2.done());
@@ -157,6 +162,7 @@ TEST_F(Decoder, PositionLostStopsMapUpdates)
 TEST_F(Decoder, StatusFrameAlarmsClockAndLeg)
 {
     FrameBody valid = navigation(0x40, 0, 0);
+    decoder.onFrame(valid);
     decoder.onFrame(valid);
 
     Body f(0xF2, 44);
@@ -255,6 +261,52 @@ TEST_F(Decoder, AttitudeAndPhoto)
     ASSERT_EQ(map.photos.size(), 1u);
     EXPECT_NEAR(map.photos[0].first, -110.5, 1e-4);
     EXPECT_NEAR(map.photos[0].second, 1.6667, 1e-4);
+}
+
+// A navigation frame damaged so that it passes its checksum: its place is
+// hundreds of kilometres off, and nothing of it is taken.
+TEST_F(Decoder, AFrameReportingAnImpossiblePlaceIsSetAsideWhole)
+{
+    auto frame = [](double latitude, std::uint8_t controlMode) {
+        FrameBody f = navigation(0x40, controlMode, 0);
+        putCoord32(f.bytes + 5, latitude);
+        f[27] = checksum(f.bytes, 27);
+        return f;
+    };
+    for (double latitude : {25.0125, 25.01252, 25.01254}) {
+        FrameBody f = frame(latitude, 2);
+        decoder.onFrame(f);
+    }
+    ASSERT_EQ(map.aircraft.size(), 3u);
+    FrameBody spike = frame(28.3, 0); // RC mode as well, by the same damage
+    decoder.onFrame(spike);
+    EXPECT_EQ(map.aircraft.size(), 3u);
+    EXPECT_NEAR(state.latitude, 25.01254, 1e-5);
+    EXPECT_TRUE(state.mode_nav);
+    EXPECT_EQ(decoder.rejectedFrames(), 1);
+    FrameBody next = frame(25.01256, 2);
+    decoder.onFrame(next);
+    ASSERT_EQ(map.aircraft.size(), 4u);
+    EXPECT_NEAR(map.aircraft.back().latitude, 25.01256, 1e-7);
+
+    // Fixes that agree among themselves far away: the aircraft is there, and
+    // every one of them is drawn in turn.
+    for (double latitude : {26.5, 26.50002, 26.50004}) {
+        FrameBody moved = frame(latitude, 2);
+        decoder.onFrame(moved);
+    }
+    ASSERT_EQ(map.aircraft.size(), 7u);
+    EXPECT_NEAR(map.aircraft[4].latitude, 26.5, 1e-7);
+    EXPECT_NEAR(map.aircraft[6].latitude, 26.50004, 1e-7);
+    EXPECT_EQ(decoder.rejectedFrames(), 1);
+
+    // A photo mark far from the aircraft is damaged too.
+    Body photo(0xF4, 12);
+    putLe32(photo.at(2), std::int32_t(20.0 * 600000));
+    putLe32(photo.at(6), std::int32_t(-110.25 * 600000));
+    decoder.onFrame(photo.done());
+    EXPECT_TRUE(map.photos.empty());
+    EXPECT_EQ(decoder.rejectedFrames(), 2);
 }
 
 TEST_F(Decoder, AcknowledgementsMarkEveryButtonOfTheirCode)

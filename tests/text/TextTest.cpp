@@ -41,7 +41,7 @@ TEST(Languages, TextNumbersRunWithoutGaps)
         const QRegularExpression line(QStringLiteral("\\nID_STRING_(\\d+)="));
         for (auto m = line.globalMatch(table); m.hasNext(); ++expected)
             ASSERT_EQ(m.next().captured(1).toInt(), expected) << name;
-        EXPECT_EQ(expected, TEXT_REPLAY_INTERVAL_NAME + 1) << name;
+        EXPECT_EQ(expected, TEXT_DOWNLOAD_RUNNING + 1) << name;
     }
 }
 
@@ -62,6 +62,7 @@ TEST(Languages, BothTablesLoad)
     // The station's own texts follow the table's on without a gap, so each is read at its number.
     EXPECT_EQ(table.text(TEXT_HEADING_READOUT), "HDG %.2f");
     EXPECT_EQ(table.text(TEXT_REPLAY_INTERVAL_NAME), "Replay interval");
+    EXPECT_EQ(table.text(TEXT_DOWNLOAD_RUNNING), "A route download is already under way: nothing was sent.");
     EXPECT_TRUE(table.text(LanguageTable::SLOTS).isEmpty());
     // Captions by window: main window, then the five pages.
     EXPECT_EQ(english.seen.at({0, 1008}), "Language");

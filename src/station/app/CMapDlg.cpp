@@ -400,6 +400,8 @@ void CMapDlg::tick()
         telemetry_.frame_seen = false;
     }
     queue_.retry(tickCounter_);
+    if (route_)
+        route_->noticeGiveUp();
     if (dataLink_)
         dataLink_->flightLogFile().flushIfDue(FlightLogFile::Clock::now());
     if (map_) {
@@ -409,9 +411,10 @@ void CMapDlg::tick()
         else
             map_->ClearLegArrows();
     }
-    const LinkHealth &health = dataLink_ ? linkMonitor_.update(LinkMonitor::Clock::now(), dataLink_->receiver().counts,
-                                                               dataLink_->is_open())
-                                         : linkMonitor_.health();
+    const LinkHealth &health =
+        dataLink_ ? linkMonitor_.update(LinkMonitor::Clock::now(), dataLink_->receiver().counts, dataLink_->is_open(),
+                                        decoder_ ? decoder_->rejectedFrames() : 0)
+                  : linkMonitor_.health();
     if (dx_ && dx_->hasDevice()) {
         const bool showErrors = tools_ && tools_->isLit(PAGE_CONTROL, ControlPage::ShowError);
         flightDisplay_.DrawFlightDisplay(dx_.get(), flightSurface_, telemetry_, showErrors, health);

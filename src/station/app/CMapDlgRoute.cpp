@@ -104,8 +104,10 @@ platform::LResult CMapDlg::OnRoutePage(int controlId)
         map_->SetActiveTool(MapTool::SurveyHorizontal);
         return 0;
     case RoutePage::DownloadRoute:
-        if (checkPortOpen())
-            route_->startDownload();
+        if (checkPortOpen() && !route_->startDownload()) {
+            status_.set(text.text(TEXT_DOWNLOAD_RUNNING));
+            status_.status_refresh_pending = true;
+        }
         return 0;
     case RoutePage::UploadRoute:
         if (checkPortOpen())

@@ -1,5 +1,7 @@
 #include "PortMap.h"
 
+#include "wire/PortOwner.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -23,6 +25,14 @@ std::string portDevicePath(int port)
     if (lstat(linked.c_str(), &st) == 0)
         return linked;
     return "/dev/ttyS" + std::to_string(port - 1);
+}
+
+bool portLinkStale(int port)
+{
+    const std::string linked = portsFolder() + "/COM" + std::to_string(port);
+    struct stat st {};
+    return lstat(linked.c_str(), &st) == 0 && S_ISLNK(st.st_mode) &&
+           portowner::claimOf(linked) == portowner::Claim::Orphaned;
 }
 
 std::string portDeviceTarget(int port)
@@ -115,6 +125,8 @@ std::string portListLabel(int port)
 {
     std::string label = "COM" + std::to_string(port);
     const std::string target = portDeviceTarget(port);
+    if (portLinkStale(port))
+        return label + " (stale: " + linkTarget(portsFolder() + "/COM" + std::to_string(port)) + ")";
     if (!target.empty())
         return label + " (" + target + (terminalInUse(target) ? ", a terminal in use)" : ")");
     const std::string named = linkTarget(portsFolder() + "/COM" + std::to_string(port));

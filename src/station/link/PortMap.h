@@ -6,7 +6,9 @@
 //      device: /dev/ttyUSB0, /dev/ttyACM0, a pseudo-terminal, ...
 //   2. otherwise /dev/ttyS<n-1>, the usual place of the n-th serial port.
 // Nothing is rebuilt or restarted to repoint a port: the link is read at
-// every open.
+// every open. A link that a program made for a terminal of its own (the
+// simulated aircraft) carries an owner note beside it, and opens only while
+// that program still holds the terminal (wire/PortOwner.h).
 
 #include <string>
 #include <vector>
@@ -22,8 +24,14 @@ std::string portDevicePath(int port);
 // The device that path reaches, or an empty string when nothing is there.
 std::string portDeviceTarget(int port);
 // What the port list shows for port n: "COMn" and the device it reaches,
-// or, for a link whose target has gone, that target marked missing.
+// or, for a link whose target has gone, that target marked missing, and for
+// a link whose program has gone, marked stale.
 std::string portListLabel(int port);
+
+// Whether the port's link was made by a program for its own terminal and
+// that program holds it no more: the terminal's number may be someone
+// else's now.
+bool portLinkStale(int port);
 
 // Whether a terminal device is some session's controlling terminal: a login,
 // a shell's window. A radio's port never is; a stale link may name one (a

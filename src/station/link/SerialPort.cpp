@@ -81,6 +81,8 @@ bool _asyn_com::open()
     if (is_valid())
         close();
     const std::string path = portDevicePath(port);
+    if (portLinkStale(port))
+        return false; // its aircraft has gone; the terminal number may be anyone's now
     if (terminalInUse(path))
         return false; // someone's terminal, not a radio: never made raw or written to
     const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);

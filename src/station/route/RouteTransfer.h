@@ -4,13 +4,21 @@
 // upload announces the number of waypoints and sends them one by one. Each
 // reply completes the command in flight and submits the next, so retries,
 // failures and the operator's messages are the uplink's own.
+//
+// A download takes only the reply that answers the request in flight, and
+// takes it only when two readings of it agree: a checksum of eight bits
+// lets a damaged frame through now and then, and a route shown wrong is
+// worse than one read slowly. Its points are kept aside and placed when the
+// last one is in, so a download that gives up leaves the list untouched.
 
+#include "RouteFile.h"
 #include "WaypointCodec.h"
 #include "telemetry/TelemetryReceivers.h"
 
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 class CommandQueue;
 class DataLink;
@@ -29,14 +37,18 @@ public:
 
 class RouteTransfer : public RouteReplies {
 public:
+    // The most waypoints a route holds: a larger size is not an answer.
+    static constexpr int MAX_WAYPOINTS = 98;
+
     RouteTransfer(CommandQueue &queue, DataLink &link) : queue_(queue), link_(link) {}
     void setControls(SenderDirectory *controls) { controls_ = controls; }
     void setRoute(RouteStore *route) { route_ = route; }
     // How the end of a transfer reaches the operator: caption, text.
     std::function<void(const QString &, const QString &)> showMessage;
 
-    // The Route page's buttons (the port is open, the map ready).
-    void startDownload();
+    // The Route page's buttons (the port is open, the map ready). A second
+    // download while one runs is refused: false, nothing sent.
+    bool startDownload();
     // False when there is no waypoint to send.
     bool startUpload();
     void storeRoute();
@@ -47,17 +59,35 @@ public:
     void onUploadAccepted() override;
     void onPointStored(int index) override;
 
+    // After each turn of the retry engine: a download whose request left
+    // the queue unanswered (given up, or pushed out of a full queue) ends
+    // here and tells the operator which point it waited for.
+    void noticeGiveUp();
+
     int route_download_total() const { return route_download_total_; }
     bool route_upload_active() const { return route_upload_active_; }
+    bool downloading() const { return asking_ != NOT_ASKING; }
+    // Download replies that answered no request in flight (another index, a
+    // size while points are asked for, a repeat) and were ignored.
+    int strayReplies() const { return strays_; }
 
 private:
-    // Whether the command in flight was sent by that Route page button,
-    // and (when asked) whether its second byte is `k`.
-    bool headFrom(int button, int k = -1) const;
+    static constexpr int NOT_ASKING = -2;
+    static constexpr int ASKING_SIZE = -1;
+
+    // Whether the command in flight was sent by that Route page button with
+    // that command code and (when asked) `k` as its second byte.
+    bool headIs(int button, int code, int k = -1) const;
     void setAcknowledged(int button, bool acknowledged);
+    void requestSize();
     void requestPoint(int k);
     void uploadPoint(int k);
     void submit(int button, const QString &name, const int *bytes, int count);
+    // A reading of the request in flight: true when it agrees with the one
+    // before it, otherwise kept for the next to agree with.
+    bool agrees(const RoutePoint &reading);
+    void finishDownload();
+    QString caption(int button) const;
 
     CommandQueue &queue_;
     DataLink &link_;
@@ -65,4 +95,9 @@ private:
     RouteStore *route_ = nullptr;
     int route_download_total_ = 0;
     bool route_upload_active_ = false;
+    int asking_ = NOT_ASKING; // the download's request in flight: the size, or a point
+    bool haveReading_ = false;
+    RoutePoint reading_; // the first reading of that request
+    std::vector<RoutePoint> received_; // confirmed points, placed at the end
+    int strays_ = 0;
 };

@@ -10,7 +10,11 @@ struct LinkHealth {
     // show is old.
     bool stale = true;
     float frameRate = 0; // valid frames a second over the last seconds
-    int quality = -1;    // per cent of frames begun that arrived whole; -1 when none began
+    // Per cent of frames begun that arrived whole over the last seconds; -1
+    // when none began. A frame that passed its checks but reported a place
+    // the aircraft cannot be did not arrive whole.
+    int quality = -1;
+    int rejected = 0; // such frames over the last seconds
 
     bool operator==(const LinkHealth &) const = default;
 };

@@ -19,15 +19,20 @@ public:
 
     // A valid frame reached the decoder (live or replayed).
     void frameArrived(Clock::time_point now);
-    // Brings the figures up to `now`; `counts` are the receiver's, and
-    // `portOpen` whether the port is open. Cheap enough for every tick.
-    const LinkHealth &update(Clock::time_point now, const wire::FrameReceiver::Counts &counts, bool portOpen);
+    // Brings the figures up to `now`; `counts` are the receiver's,
+    // `portOpen` whether the port is open, and `rejected` how many frames
+    // the decoder has set aside so far for reporting an impossible place.
+    // A port that closes makes the link stale at once: there is nothing to
+    // wait for. Cheap enough for every tick.
+    const LinkHealth &update(Clock::time_point now, const wire::FrameReceiver::Counts &counts, bool portOpen,
+                             std::int64_t rejected = 0);
     const LinkHealth &health() const { return health_; }
 
 private:
     struct Sample {
         Clock::time_point at;
         std::uint64_t frames = 0, begun = 0, delivered = 0;
+        std::int64_t rejected = 0;
     };
 
     std::uint64_t frames_ = 0;

@@ -110,6 +110,31 @@ void TelemetryDecoder::onFrame(FrameBody &body)
 
 void TelemetryDecoder::navigation(const FrameBody &b)
 {
+    if (!bit(b[2], 6)) {
+        applyNavigation(b); // no fix to judge
+        return;
+    }
+    switch (fixes_.judge(getCoord32(b.bytes + 5), getCoord32(b.bytes + 9), getU16(b.bytes + 15) / 10.0)) {
+    case FixFilter::Verdict::Taken:
+        heldFixes_.clear();
+        applyNavigation(b);
+        break;
+    case FixFilter::Verdict::Held:
+        if (fixes_.held() == 1)
+            heldFixes_.clear();
+        heldFixes_.push_back(b);
+        break;
+    case FixFilter::Verdict::Confirmed:
+        for (const FrameBody &held : heldFixes_)
+            applyNavigation(held);
+        heldFixes_.clear();
+        applyNavigation(b);
+        break;
+    }
+}
+
+void TelemetryDecoder::applyNavigation(const FrameBody &b)
+{
     TelemetryState &s = state_;
     const std::uint8_t *p = b.bytes;
     s.latitude = static_cast<float>(getCoord32(p + 5));
@@ -188,6 +213,7 @@ void TelemetryDecoder::status(FrameBody &b)
     s.clock_month = p[31];
     s.clock_day = p[32];
     s.clock_year = p[33];
+    fixes_.clockReading(p[28], p[29], p[30]);
 
     if (!s.position_valid)
         return;
@@ -232,8 +258,12 @@ void TelemetryDecoder::attitude(const FrameBody &b)
 
 void TelemetryDecoder::photo(const FrameBody &b)
 {
-    state_.photo_latitude = static_cast<float>(getLe32(b.bytes + 2) / 600000.0);
-    state_.photo_longitude = static_cast<float>(getLe32(b.bytes + 6) / 600000.0);
+    const double latitude = getLe32(b.bytes + 2) / 600000.0;
+    const double longitude = getLe32(b.bytes + 6) / 600000.0;
+    if (!fixes_.plausiblePlace(latitude, longitude))
+        return;
+    state_.photo_latitude = static_cast<float>(latitude);
+    state_.photo_longitude = static_cast<float>(longitude);
     if (map_)
         map_->AddPhotoMark(state_.photo_longitude, state_.photo_latitude);
 }

@@ -9,9 +9,12 @@
 
 #include "link/CommandQueue.h"
 #include "wire/Frame.h"
+#include "FixFilter.h"
 #include "StatusMessage.h"
 #include "TelemetryReceivers.h"
 #include "TelemetryState.h"
+
+#include <vector>
 
 class DataLink;
 
@@ -32,8 +35,15 @@ public:
     // type reads; 0 for types the station does not decode.
     static int minimumLength(std::uint8_t type);
 
+    // Frames set aside because the place they report cannot be right (a
+    // damage the checksum missed): navigation frames and photo marks.
+    std::int64_t rejectedFrames() const { return fixes_.rejected(); }
+
 private:
+    // A navigation frame with a fix is taken whole or set aside whole: a
+    // frame whose position was damaged may be damaged anywhere.
     void navigation(const wire::FrameBody &b);
+    void applyNavigation(const wire::FrameBody &b);
     void status(wire::FrameBody &b);
     void attitude(const wire::FrameBody &b);
     void photo(const wire::FrameBody &b);
@@ -54,4 +64,6 @@ private:
     MapSink *map_ = nullptr;
     FrameRecorder *recorder_ = nullptr;
     RouteReplies *route_ = nullptr;
+    FixFilter fixes_;
+    std::vector<wire::FrameBody> heldFixes_; // waiting for the fixes after them
 };

@@ -32,6 +32,10 @@ enum StationText : int {
     TEXT_PORT_NAME = 109,
     TEXT_BAUD_NAME = 110,
     TEXT_REPLAY_INTERVAL_NAME = 111,
+    // A route download that ended without the route, and one refused.
+    TEXT_DOWNLOAD_GAVE_UP = 112, // the point it waited for
+    TEXT_DOWNLOAD_NO_SIZE = 113,
+    TEXT_DOWNLOAD_RUNNING = 114,
 };
 
 class LanguageTable {
