@@ -13,6 +13,8 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTabBar>
 
 namespace {
@@ -211,6 +213,32 @@ TEST_F(Commands, TopStrip)
     EXPECT_EQ(dlg->OnCommand(1006, PAGE_MAIN), 0);
     EXPECT_EQ(QDir::currentPath(), here);
     EXPECT_TRUE(dlg->mapArea()->geoset().path.endsWith("other/b.gst"));
+}
+
+TEST_F(Commands, ShowToolsBringsAStrayPanelBack)
+{
+    CDlgTools *panel = dlg->toolPanel();
+    const QRect screen = panel->screen()->availableGeometry();
+    // Dragged off screen while shown, or hidden there: ShowTools shows it whole.
+    for (bool shown : {true, false}) {
+        panel->setVisible(shown);
+        panel->move(screen.right() + 500, screen.bottom() + 500);
+        press(MainWindow::ShowTools, PAGE_MAIN);
+        EXPECT_TRUE(panel->isVisible()) << shown;
+        EXPECT_TRUE(screen.contains(panel->frameGeometry())) << shown;
+        EXPECT_TRUE(dlg->topButton(MainWindow::ShowTools)->lit) << shown;
+    }
+}
+
+TEST_F(Commands, TheReplayBarIgnoresClicksWithoutAReplay)
+{
+    auto *bar = qobject_cast<QProgressBar *>(dlg->toolPanel()->control(PAGE_CONTROL, ControlPage::ReplayProgress));
+    ASSERT_NE(bar, nullptr);
+    const int before = bar->value();
+    const int seek = dlg->replay()->control().seekPercent;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_EQ(dlg->replay()->control().seekPercent, seek);
 }
 
 TEST_F(Commands, LanguageSwitchesBackAndForth)
