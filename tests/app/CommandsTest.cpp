@@ -16,6 +16,7 @@
 #include <QProgressBar>
 #include <QScreen>
 #include <QTabBar>
+#include <QTimerEvent>
 
 namespace {
 
@@ -180,6 +181,36 @@ TEST_F(Commands, ALostPortIsToldAndConnectGoesDark)
     EXPECT_EQ(dlg->statusMessage().text, "COM2 was lost: the link is closed.");
     EXPECT_EQ(closeBoxes(), QStringList {"ERROR|COM2 was lost: the link is closed."});
     EXPECT_EQ(dlg->dataLink()->flightLog(), nullptr);
+
+    // Connected again: the line no longer says the port is lost.
+    TestPty again;
+    ASSERT_TRUE(again.linkAs(2));
+    openPort();
+    ASSERT_TRUE(dlg->dataLink()->is_open());
+    EXPECT_TRUE(processUntil([&] { return dlg->statusMessage().text.isEmpty(); }, 2000))
+        << dlg->statusMessage().text.toStdString();
+}
+
+TEST_F(Commands, ACommandsSendingMessageGoesWhenItIsAnswered)
+{
+    openPort();
+    ASSERT_TRUE(dlg->dataLink()->is_open());
+    // The window's own ticks, by hand, at the turns that matter.
+    auto tickAt = [&](int counter) {
+        dlg->setTickCounter(counter);
+        QTimerEvent e(dlg->tickTimerId());
+        QCoreApplication::sendEvent(dlg.get(), &e);
+    };
+    press(ControlPage::ReturnHome, PAGE_CONTROL);
+    tickAt(0); // sent, the first time
+    EXPECT_TRUE(dlg->statusMessage().text.contains("Retry Time is 0")) << dlg->statusMessage().text.toStdString();
+    // The answer comes (as the aircraft's acknowledgement sets it); the
+    // queue completes the command at its next turn, the strip is drawn before.
+    dlg->controls().sender(PAGE_CONTROL, ControlPage::ReturnHome)->setAcknowledged(true);
+    tickAt(10);
+    EXPECT_EQ(dlg->statusMessage().text, "");
+    tickAt(20);
+    EXPECT_TRUE(dlg->statusMessage().text.endsWith("is successful.")) << dlg->statusMessage().text.toStdString();
 }
 
 TEST_F(Commands, TopStrip)

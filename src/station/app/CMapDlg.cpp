@@ -146,7 +146,13 @@ CMapDlg::CMapDlg(QWidget *parent)
     loadSound(164, chime_);
     loadSound(168, heartbeat_);
     queue_.onOutcome = [this](CommandOutcome outcome, const QString &name, int transmissions) {
-        status_.set(commandStatusText(outcome, name, transmissions));
+        if (outcome == CommandOutcome::Sending) // true while that command waits for its answer
+            status_.set(commandStatusText(outcome, name, transmissions), [this, name] {
+                return !queue_.empty() && queue_.head().nameText() == name &&
+                       !(queue_.head().sender && queue_.head().sender->acknowledged());
+            });
+        else
+            status_.set(commandStatusText(outcome, name, transmissions));
         if (outcome != CommandOutcome::Succeeded)
             return;
         // A success shows at once, and chimes.
@@ -424,7 +430,9 @@ void CMapDlg::drawStatusStrip()
     if (!dx_ || !dx_->hasDevice())
         return;
     StripValues values;
+    status_.expire();
     values.statusMessage = status_.text;
+    values.statusAge = std::chrono::duration<double>(StatusMessage::Clock::now() - status_.setAt).count();
     if (map_ && map_->mapReady()) {
         values.haveScale = true;
         values.scaleMetres = map_->ScaleBarLength();
@@ -518,7 +526,7 @@ void CMapDlg::onLinkLost(int port)
     // the link is closed by now; the buttons say so, and so does the station.
     showLinkClosed();
     const QString message = QString::asprintf(LanguageTable::instance().text(TEXT_PORT_LOST).toUtf8().constData(), port);
-    status_.set(message);
+    status_.set(message, [this] { return !dataLink_ || !dataLink_->is_open(); }); // until a port opens again
     status_.status_refresh_pending = true;
     showStop(message, LanguageTable::instance().text(79));
 }

@@ -32,6 +32,9 @@ enum StationText : int {
     TEXT_PORT_NAME = 109,
     TEXT_BAUD_NAME = 110,
     TEXT_REPLAY_INTERVAL_NAME = 111,
+    // How long ago the status line's message came, once it is old.
+    TEXT_AGE_SECONDS = 112,
+    TEXT_AGE_MINUTES = 113,
 };
 
 class LanguageTable {
