@@ -278,6 +278,7 @@ void CMapDlg::createToolPanel()
     tools_->move(mapToGlobal(QPoint(width() - tools_->width(), 64)));
     applySettings();
     connectReplayControls();
+    connectParameterFields();
     controls_.setPanel(tools_);
     if (decoder_)
         decoder_->setControls(&controls_);

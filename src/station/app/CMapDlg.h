@@ -34,6 +34,9 @@ class MapWidget;
 class CDlgTools;
 class PortList;
 class QFrame;
+namespace params {
+struct SetRow;
+}
 
 class CMapDlg : public CMagnetDialog, public DxPresentable {
     Q_OBJECT
@@ -164,6 +167,10 @@ private:
     void captionControl(int window, int controlId, const QString &caption);
     platform::LResult onTopStrip(int controlId);
     platform::LResult onControlPage(int controlId);
+    // A Set row's field read, clamped and shown as the link carries it;
+    // returns the clamped value.
+    int showCarried(const params::SetRow &row, int edit);
+    void connectParameterFields();
     // A command row: the pressed button's bytes to the aircraft.
     void sendCommand(int controlId, std::initializer_list<int> bytes, bool otherCaption);
     void connectLink();
