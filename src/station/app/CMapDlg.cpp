@@ -145,6 +145,8 @@ CMapDlg::CMapDlg(QWidget *parent)
     };
     loadSound(164, chime_);
     loadSound(168, heartbeat_);
+    loadSound(176, linkLostAlarm_);
+    loadSound(177, warningAlarm_);
     queue_.onOutcome = [this](CommandOutcome outcome, const QString &name, int transmissions) {
         if (outcome == CommandOutcome::Sending) // true while that command waits for its answer
             status_.set(commandStatusText(outcome, name, transmissions), [this, name] {
@@ -419,8 +421,9 @@ void CMapDlg::tick()
     const LinkHealth &health = dataLink_ ? linkMonitor_.update(LinkMonitor::Clock::now(), dataLink_->receiver().counts,
                                                                dataLink_->is_open())
                                          : linkMonitor_.health();
+    const bool showErrors = tools_ && tools_->isLit(PAGE_CONTROL, ControlPage::ShowError);
+    soundAlarms(FlightDisplay::shownWarnings(telemetry_, showErrors, health));
     if (dx_ && dx_->hasDevice()) {
-        const bool showErrors = tools_ && tools_->isLit(PAGE_CONTROL, ControlPage::ShowError);
         flightDisplay_.DrawFlightDisplay(dx_.get(), flightSurface_, telemetry_, showErrors, health);
         statusPanel_.DrawStatusPanel(dx_.get(), leftPanel_, telemetry_, health);
     }
