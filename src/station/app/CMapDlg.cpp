@@ -431,10 +431,10 @@ void CMapDlg::tick()
 
 void CMapDlg::drawStatusStrip()
 {
+    status_.expire();
     if (!dx_ || !dx_->hasDevice())
         return;
     StripValues values;
-    status_.expire();
     values.statusMessage = status_.text;
     values.statusAge = std::chrono::duration<double>(StatusMessage::Clock::now() - status_.setAt).count();
     if (map_ && map_->mapReady()) {

@@ -8,7 +8,8 @@
 void BodyDrag::press(QWidget *window, const QMouseEvent *e)
 {
     following_ = false;
-    armed_ = window && e->button() == Qt::LeftButton;
+    // A window that fills the screen stays where it is, as under a window manager.
+    armed_ = window && e->button() == Qt::LeftButton && !window->isMaximized() && !window->isFullScreen();
     if (!armed_)
         return;
     window_ = window;
