@@ -1,4 +1,4 @@
-// Draws the station's own pictures into res/. Run it after changing a
+// Draws the station's own pictures and makes its sounds into res/. Run it after changing a
 // drawing and commit the files it writes:
 //   gen_art <repository>/res
 #include <QGuiApplication>
@@ -11,6 +11,7 @@
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -287,6 +288,57 @@ QByteArray heartbeat()
     return wavImage(3, 2, rate, 32, samples);
 }
 
+// A tone of `frequency` with its odd harmonics (a hard, reedy sound that a
+// bell or a hum is not), `level` 0..1, faded in and out over 8 ms.
+void addTone(std::vector<double> &out, int rate, double start, double length, double frequency, double level)
+{
+    const int first = static_cast<int>(start * rate), count = static_cast<int>(length * rate);
+    for (int i = 0; i < count && first + i < static_cast<int>(out.size()); ++i) {
+        const double t = double(i) / rate;
+        const double fade = std::min({1.0, t / 0.008, (length - t) / 0.008});
+        double v = 0;
+        for (int k = 1; k <= 7; k += 2)
+            v += std::sin(2 * PI * frequency * k * t) / k;
+        out[std::size_t(first + i)] += level * fade * v;
+    }
+}
+
+QByteArray pcm16(const std::vector<double> &wave)
+{
+    QByteArray samples;
+    for (double w : wave) {
+        const auto v = static_cast<qint16>(std::lround(std::clamp(w, -1.0, 1.0) * 32767.0));
+        samples.append(static_cast<char>(v & 0xFF));
+        samples.append(static_cast<char>((v >> 8) & 0xFF));
+    }
+    return samples;
+}
+
+// Sound 176: the link-lost alarm, one round of a falling two-tone call
+// (960 Hz, then 720 Hz, a quarter second each) and half a second of rest;
+// played round after round while the link stays lost, louder than the
+// chime. 16-bit mono PCM at 22050 Hz, 1.0 s.
+QByteArray linkLostAlarm()
+{
+    const int rate = 22050;
+    std::vector<double> wave(std::size_t(rate), 0.0);
+    addTone(wave, rate, 0.00, 0.24, 960.0, 0.48);
+    addTone(wave, rate, 0.25, 0.24, 720.0, 0.48);
+    return wavImage(1, 1, rate, 16, pcm16(wave));
+}
+
+// Sound 177: the flight display's warning alarm, three short high beeps
+// (1480 Hz, 80 ms each) and the rest of the round silent; unlike the
+// link's call, it does not fall. 16-bit mono PCM at 22050 Hz, 1.2 s.
+QByteArray warningAlarm()
+{
+    const int rate = 22050;
+    std::vector<double> wave(std::size_t(rate * 12 / 10), 0.0);
+    for (int beep = 0; beep < 3; ++beep)
+        addTone(wave, rate, beep * 0.15, 0.08, 1480.0, 0.42);
+    return wavImage(1, 1, rate, 16, pcm16(wave));
+}
+
 bool saveFile(const QByteArray &bytes, const QString &path)
 {
     QFile file(path);
@@ -341,5 +393,7 @@ int main(int argc, char **argv)
         ok = ok && save(blank(32 << i), image(169 + i));
     ok = ok && saveFile(chime(), res.filePath(QStringLiteral("sounds/164.wav")));
     ok = ok && saveFile(heartbeat(), res.filePath(QStringLiteral("sounds/168.wav")));
+    ok = ok && saveFile(linkLostAlarm(), res.filePath(QStringLiteral("sounds/176.wav")));
+    ok = ok && saveFile(warningAlarm(), res.filePath(QStringLiteral("sounds/177.wav")));
     return ok ? 0 : 1;
 }

@@ -3,6 +3,7 @@
 #include <alsa/asoundlib.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -101,6 +102,8 @@ SoundPlayer::~SoundPlayer()
         std::lock_guard<std::mutex> lock(mutex_);
         stopping_ = true;
         queue_.clear();
+        loop_.reset();
+        cutLoop_ = true;
     }
     wake_.notify_all();
     thread_.join();
@@ -115,6 +118,46 @@ void SoundPlayer::play(const WavSound &sound)
         queue_.push_back(sound);
     }
     wake_.notify_one();
+}
+
+void SoundPlayer::loop(const WavSound &sound)
+{
+    if (sound.samples.isEmpty() || sound.channels < 1 || sound.sampleRate < 1) {
+        stopLoop(); // nothing to play round after round
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        loop_ = std::make_shared<const WavSound>(sound);
+        ++loopGeneration_;
+        cutLoop_ = true; // a round of another loop ends now
+    }
+    wake_.notify_all();
+}
+
+void SoundPlayer::stopLoop()
+{
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!loop_)
+            return;
+        loop_.reset();
+        ++loopGeneration_;
+        cutLoop_ = true;
+    }
+    wake_.notify_all();
+}
+
+bool SoundPlayer::looping() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return loop_ != nullptr;
+}
+
+int SoundPlayer::rounds() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return rounds_;
 }
 
 int SoundPlayer::played() const
@@ -139,24 +182,47 @@ void SoundPlayer::run()
 {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return stopping_ || !queue_.empty(); });
+        wake_.wait(lock, [this] { return stopping_ || !queue_.empty() || loop_; });
         if (stopping_)
             break;
-        WavSound sound = std::move(queue_.front());
-        queue_.pop_front();
+        if (!queue_.empty()) {
+            WavSound sound = std::move(queue_.front());
+            queue_.pop_front();
+            busy_ = true;
+            lock.unlock();
+            const bool ok = output(sound);
+            lock.lock();
+            busy_ = false;
+            ok ? ++played_ : ++failed_;
+            idle_.notify_all();
+            continue;
+        }
+        // A round of the loop.
+        const std::shared_ptr<const WavSound> sound = loop_;
+        const std::uint64_t generation = loopGeneration_;
+        cutLoop_ = false;
+        ++rounds_;
         busy_ = true;
         lock.unlock();
-        const bool ok = output(sound);
+        const auto began = std::chrono::steady_clock::now();
+        const bool ok = output(*sound, &cutLoop_);
         lock.lock();
         busy_ = false;
-        ok ? ++played_ : ++failed_;
         idle_.notify_all();
+        if (!ok)
+            ++failed_;
+        // A round takes its time even where nothing paced it (no device, or
+        // one that takes samples at once), so that a loop never spins.
+        const auto length = std::chrono::microseconds(std::int64_t(sound->samples.size()) / (2 * sound->channels) *
+                                                      1000000 / sound->sampleRate);
+        wake_.wait_until(lock, began + length,
+                         [this, generation] { return stopping_ || loopGeneration_ != generation; });
     }
     busy_ = false;
     idle_.notify_all();
 }
 
-bool SoundPlayer::output(const WavSound &sound)
+bool SoundPlayer::output(const WavSound &sound, const std::atomic<bool> *cut)
 {
     snd_pcm_t *pcm = nullptr;
     int rc = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
@@ -174,8 +240,17 @@ bool SoundPlayer::output(const WavSound &sound)
     }
     const char *samples = sound.samples.constData();
     snd_pcm_uframes_t frames = static_cast<snd_pcm_uframes_t>(sound.samples.size() / (2 * sound.channels));
+    // A sound that may be cut goes in pieces of 50 ms, so that the cut is
+    // heard within the device's own buffer of 100 ms.
+    const snd_pcm_uframes_t piece =
+        cut ? std::max<snd_pcm_uframes_t>(1, static_cast<snd_pcm_uframes_t>(sound.sampleRate / 20)) : frames;
+    bool wasCut = false;
     while (frames > 0) {
-        snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, frames);
+        if (cut && *cut) {
+            wasCut = true;
+            break;
+        }
+        snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, std::min(frames, piece));
         if (written < 0)
             written = snd_pcm_recover(pcm, static_cast<int>(written), 1);
         if (written < 0)
@@ -183,9 +258,12 @@ bool SoundPlayer::output(const WavSound &sound)
         samples += written * 2 * sound.channels;
         frames -= static_cast<snd_pcm_uframes_t>(written);
     }
-    snd_pcm_drain(pcm);
+    if (wasCut)
+        snd_pcm_drop(pcm); // now, not after what is buffered
+    else
+        snd_pcm_drain(pcm);
     snd_pcm_close(pcm);
-    return frames == 0;
+    return frames == 0 || wasCut;
 }
 
 } // namespace platform

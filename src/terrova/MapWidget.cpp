@@ -42,18 +42,17 @@ std::vector<double> worldShifts(const QRectF &visible)
     return shifts;
 }
 
-// Where an overlay feature stands on the window: its symbol and label.
-void footprints(const MapFeature &f, QPointF at, int labelWidth, const QFontMetrics &metrics, QRect out[2], int &n)
+// Where an overlay symbol or text stands on the window (labels are placed
+// apart, by placeLabels).
+QRect footprint(const MapFeature &f, QPointF at, int textWidth, const QFontMetrics &metrics)
 {
-    n = 0;
-    if (f.kind == MapFeature::SYMBOL) {
-        out[n++] = QRect(at.toPoint() - QPoint(11, 11), QSize(22, 22));
-        if (!f.label.isEmpty())
-            out[n++] = QRectF(at + QPointF(11, -8), QSizeF(labelWidth + 6, 16)).toAlignedRect();
-    } else if (f.kind == MapFeature::TEXT) {
-        out[n++] = QRect(at.toPoint() - QPoint(0, metrics.ascent()), QSize(labelWidth, metrics.height()));
-    }
+    if (f.kind == MapFeature::SYMBOL)
+        return QRect(at.toPoint() - QPoint(11, 11), QSize(22, 22));
+    return QRect(at.toPoint() - QPoint(0, metrics.ascent()), QSize(textWidth, metrics.height()));
 }
+
+constexpr int LABEL_HEIGHT = 16;
+constexpr int SYMBOL_HALF = 11;
 
 } // namespace
 
@@ -267,13 +266,83 @@ void MapWidget::refreshOverlays()
         update(QRegion(overlayDrawn_) | overlayExtent());
 }
 
+std::vector<MapWidget::PlacedLabel> MapWidget::placeLabels(const QFontMetrics &metrics) const
+{
+    std::vector<PlacedLabel> labels;
+    const QRectF near = QRectF(rect()).adjusted(-400, -400, 400, 400);
+    for (const auto &layer : overlays_)
+        for (const MapFeature &f : layer->features())
+            if (f.kind == MapFeature::SYMBOL && !f.label.isEmpty()) {
+                const QPointF at = view_.toPixel(f.a.x(), f.a.y());
+                if (near.contains(at))
+                    labels.push_back({&f, at, {}});
+            }
+    if (labels.empty())
+        return labels;
+    // The labelled symbols (the route's points) are what a label should not
+    // hide; the others come and go with the flight.
+    std::vector<QRect> symbols;
+    symbols.reserve(labels.size());
+    for (const PlacedLabel &l : labels)
+        symbols.push_back(QRect(l.at.toPoint() - QPoint(SYMBOL_HALF, SYMBOL_HALF), QSize(22, 22)));
+    std::vector<QRect> taken;
+    taken.reserve(labels.size());
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+        PlacedLabel &l = labels[i];
+        const int w = labelWidth(l.feature->label, metrics) + 6, h = LABEL_HEIGHT;
+        const QPoint c = l.at.toPoint();
+        const int right = c.x() + SYMBOL_HALF, left = c.x() - SYMBOL_HALF - w;
+        // Beside the symbol first, as labels read; then above and below it.
+        const QRect places[] = {
+            QRect(right, c.y() - h / 2, w, h),
+            QRect(left, c.y() - h / 2, w, h),
+            QRect(right, c.y() - h / 2 - h, w, h),
+            QRect(right, c.y() + h / 2, w, h),
+            QRect(left, c.y() - h / 2 - h, w, h),
+            QRect(left, c.y() + h / 2, w, h),
+            QRect(c.x() - w / 2, c.y() - SYMBOL_HALF - h, w, h),
+            QRect(c.x() - w / 2, c.y() + SYMBOL_HALF, w, h),
+        };
+        auto clearOf = [](const QRect &box, const std::vector<QRect> &boxes, std::size_t except) {
+            for (std::size_t k = 0; k < boxes.size(); ++k)
+                if (k != except && boxes[k].intersects(box))
+                    return false;
+            return true;
+        };
+        // Clear of every label and of the other points where there is such
+        // room, else clear of the labels alone; without room it is left out
+        // rather than written over another.
+        for (bool spareSymbols : {true, false}) {
+            for (const QRect &place : places)
+                if (clearOf(place, taken, taken.size()) && (!spareSymbols || clearOf(place, symbols, i))) {
+                    l.box = place;
+                    break;
+                }
+            if (!l.box.isNull())
+                break;
+        }
+        if (!l.box.isNull())
+            taken.push_back(l.box);
+    }
+    return labels;
+}
+
+std::vector<QRect> MapWidget::labelBoxes() const
+{
+    std::vector<QRect> boxes;
+    for (const PlacedLabel &l : placeLabels(fontMetrics()))
+        boxes.push_back(l.box);
+    return boxes;
+}
+
 QRect MapWidget::overlayExtent() const
 {
     const QFontMetrics metrics = fontMetrics();
     const QRectF window(rect());
     QRect extent;
-    QRect marks[2];
-    int n = 0;
+    for (const PlacedLabel &l : placeLabels(metrics))
+        if (!l.box.isNull())
+            extent |= l.box.adjusted(-2, -2, 2, 2);
     for (const auto &layer : overlays_) {
         for (const MapFeature &f : layer->features()) {
             if (f.kind == MapFeature::LINE) {
@@ -291,9 +360,8 @@ QRect MapWidget::overlayExtent() const
                 continue; // a symbol or text this far out draws nothing in the window
             if (f.kind == MapFeature::SYMBOL)
                 extent |= QRect(at.toPoint() - QPoint(21, 21), QSize(42, 42)); // the symbol's sprite
-            footprints(f, at, f.label.isEmpty() ? 0 : labelWidth(f.label, metrics), metrics, marks, n);
-            for (int m = 0; m < n; ++m)
-                extent |= marks[m].adjusted(-2, -2, 2, 2);
+            else
+                extent |= footprint(f, at, labelWidth(f.label, metrics), metrics).adjusted(-2, -2, 2, 2);
         }
     }
     return extent & rect();
@@ -419,26 +487,23 @@ std::vector<bool> MapWidget::coveredNames(const QFontMetrics &metrics) const
     if (names_.empty())
         return covered;
     const int columns = width() / CELL + 1, rows = height() / CELL + 1;
-    QRect marks[2];
-    int n = 0;
-    for (const auto &layer : overlays_) {
-        for (const MapFeature &f : layer->features()) {
-            if (f.kind == MapFeature::LINE)
-                continue;
-            const int labelWidth = f.label.isEmpty() ? 0 : this->labelWidth(f.label, metrics);
-            footprints(f, view_.toPixel(f.a.x(), f.a.y()), labelWidth, metrics, marks, n);
-            for (int m = 0; m < n; ++m) {
-                const QRect &r = marks[m];
-                if (!r.intersects(rect()))
-                    continue;
-                for (int cy = std::max(0, r.top() / CELL); cy <= std::min(rows - 1, r.bottom() / CELL); ++cy)
-                    for (int cx = std::max(0, r.left() / CELL); cx <= std::min(columns - 1, r.right() / CELL); ++cx)
-                        for (const int name : nameCells_[std::size_t(cy * columns + cx)])
-                            if (names_[std::size_t(name)].box.intersects(r))
-                                covered[std::size_t(name)] = true;
-            }
-        }
-    }
+    auto cover = [&](const QRect &r) {
+        if (!r.intersects(rect()))
+            return;
+        for (int cy = std::max(0, r.top() / CELL); cy <= std::min(rows - 1, r.bottom() / CELL); ++cy)
+            for (int cx = std::max(0, r.left() / CELL); cx <= std::min(columns - 1, r.right() / CELL); ++cx)
+                for (const int name : nameCells_[std::size_t(cy * columns + cx)])
+                    if (names_[std::size_t(name)].box.intersects(r))
+                        covered[std::size_t(name)] = true;
+    };
+    for (const auto &layer : overlays_)
+        for (const MapFeature &f : layer->features())
+            if (f.kind != MapFeature::LINE)
+                cover(footprint(f, view_.toPixel(f.a.x(), f.a.y()),
+                                f.kind == MapFeature::TEXT ? labelWidth(f.label, metrics) : 0, metrics));
+    for (const PlacedLabel &l : placeLabels(metrics))
+        if (!l.box.isNull())
+            cover(l.box);
     return covered;
 }
 
@@ -514,8 +579,9 @@ void MapWidget::paintEvent(QPaintEvent *)
     }
     QPainter p(this);
     p.drawImage(0, 0, backdrop_);
+    const std::vector<PlacedLabel> labels = placeLabels(p.fontMetrics());
     for (const auto &layer : overlays_)
-        drawOverlay(p, *layer);
+        drawOverlay(p, *layer, labels);
     overlayDrawn_ = overlayExtent();
     if (dragging_ && (activeTool_ == TOOL_RULER || currentKind() == KIND_LINE || currentKind() == KIND_RECTANGLE ||
                       activeTool_ == TOOL_ZOOM_IN)) {
@@ -525,10 +591,14 @@ void MapWidget::paintEvent(QPaintEvent *)
             p.drawLine(pressAt_, lastAt_);
         else
             p.drawRect(QRectF(pressAt_, lastAt_).normalized());
+    } else if (rulerFrom_) {
+        // Between the ruler's two clicks the line follows the pointer.
+        p.setPen(QPen(QColor(255, 255, 0), 1, Qt::DashLine));
+        p.drawLine(view_.toPixel(rulerFrom_->x(), rulerFrom_->y()), lastAt_);
     }
 }
 
-void MapWidget::drawOverlay(QPainter &p, const FeatureLayer &layer) const
+void MapWidget::drawOverlay(QPainter &p, const FeatureLayer &layer, const std::vector<PlacedLabel> &labels) const
 {
     p.setRenderHint(QPainter::Antialiasing);
     const std::vector<MapFeature> &features = layer.features();
@@ -553,14 +623,16 @@ void MapWidget::drawOverlay(QPainter &p, const FeatureLayer &layer) const
             continue;
         const QImage &sprite = symbolImage(f.symbol, f.rotation, f.colour);
         p.drawImage(at - QPointF(sprite.width() / 2, sprite.height() / 2), sprite);
-        if (!f.label.isEmpty()) {
-            const QRectF box = QRectF(at + QPointF(11, -8), QSizeF(labelWidth(f.label, p.fontMetrics()) + 6, 16));
-            p.setPen(Qt::NoPen);
-            p.setBrush(QColor(0xFF, 0xFF, 0xE1, 220));
-            p.drawRect(box);
-            p.setPen(f.colour);
-            p.drawText(box, Qt::AlignCenter, f.label);
-        }
+    }
+    // The layer's labels over its symbols, where they were given room.
+    for (const PlacedLabel &l : labels) {
+        if (l.box.isNull() || features.empty() || l.feature < &features.front() || l.feature > &features.back())
+            continue;
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0xFF, 0xFF, 0xE1, 220));
+        p.drawRect(l.box);
+        p.setPen(l.feature->colour);
+        p.drawText(l.box, Qt::AlignCenter, l.feature->label);
     }
 }
 
@@ -621,7 +693,7 @@ void MapWidget::mouseMoveEvent(QMouseEvent *e)
         viewMoved();
     }
     lastAt_ = at;
-    if (dragging_)
+    if (dragging_ || rulerFrom_)
         update();
     const QPointF m = view_.toMap(at);
     emit mouseMoved(m.x(), m.y());
@@ -634,6 +706,10 @@ void MapWidget::mouseReleaseEvent(QMouseEvent *e)
     if (e->button() == Qt::RightButton) {
         // The right button always goes back to panning.
         activeTool_ = TOOL_PAN;
+        if (rulerFrom_) {
+            rulerFrom_.reset();
+            update();
+        }
         emit mouseReleased(e->button(), m.x(), m.y());
         return;
     }
@@ -647,15 +723,20 @@ void MapWidget::mouseReleaseEvent(QMouseEvent *e)
 
 void MapWidget::mouseDoubleClickEvent(QMouseEvent *e)
 {
-    // A double click ends a polyline.
-    if (currentKind() == KIND_POLYLINE)
+    // A double click ends a polyline. Its first click put the last point;
+    // its second is no click of the polyline, or the point would come twice.
+    if (currentKind() == KIND_POLYLINE && e->button() == Qt::LeftButton) {
         polyline_.clear();
+        dragging_ = false;
+        return;
+    }
     QWidget::mouseDoubleClickEvent(e);
 }
 
 void MapWidget::finishTool(QPointF from, QPointF to)
 {
-    const QPointF a = view_.toMap(from), b = view_.toMap(to);
+    QPointF a = view_.toMap(from);
+    const QPointF b = view_.toMap(to);
     const bool click = (to - from).manhattanLength() < 4;
     switch (activeTool_) {
     case TOOL_PAN:
@@ -689,8 +770,18 @@ void MapWidget::finishTool(QPointF from, QPointF to)
         emit polylineChanged(activeTool_, polyline_);
         return;
     }
+    if (activeTool_ == TOOL_RULER) {
+        // A drag measures from its press; two clicks from the first click.
+        if (click && !rulerFrom_) {
+            rulerFrom_ = b;
+            return;
+        }
+        if (click)
+            a = *rulerFrom_;
+        rulerFrom_.reset();
+    }
     const QPointF start = (currentKind() == KIND_POINT || activeTool_ == TOOL_TEXT) ? b : a;
-    if (insertion_ && activeTool_ == TOOL_RULER && !click) {
+    if (insertion_ && activeTool_ == TOOL_RULER && a != b) {
         MapFeature line;
         line.kind = MapFeature::LINE;
         line.colour = QColor(255, 255, 0);

@@ -19,6 +19,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -56,6 +57,7 @@ public:
     {
         activeTool_ = tool;
         polyline_.clear();
+        rulerFrom_.reset();
     }
     int activeTool() const { return activeTool_; }
     void defineTool(int number, int kind) { customTools_[number] = kind; }
@@ -69,6 +71,10 @@ public:
 
     // Redraws overlay changes made since the last call (after a batch).
     void refreshOverlays();
+    // Where the overlay symbols' labels stand in the window now, in the
+    // order of their symbols: a null box for a label left out, as no room
+    // beside its symbol keeps clear of the labels before it.
+    std::vector<QRect> labelBoxes() const;
 
     // A place of a places layer: "name,longitude,latitude[,population]".
     struct Place {
@@ -110,7 +116,17 @@ private:
     };
     // A symbol drawn once into an image and copied from there after.
     const QImage &symbolImage(int symbol, int rotation, const QColor &colour) const;
-    void drawOverlay(QPainter &p, const FeatureLayer &layer) const;
+    // A symbol's label and where it goes (null when it is left out).
+    struct PlacedLabel {
+        const MapFeature *feature;
+        QPointF at; // the symbol, in pixels
+        QRect box;
+    };
+    // Each label beside its symbol where it keeps clear of the labels placed
+    // before it (and of the other labelled symbols, where there is room
+    // enough), so that the close points at a survey's line ends read apart.
+    std::vector<PlacedLabel> placeLabels(const QFontMetrics &metrics) const;
+    void drawOverlay(QPainter &p, const FeatureLayer &layer, const std::vector<PlacedLabel> &labels) const;
     // The geoset's own layers for the present view, drawn once and kept
     // until the view or the map changes; overlays go over it each paint.
     void drawBase(QPainter &p) const;
@@ -138,6 +154,8 @@ private:
     bool dragging_ = false;
     QPointF pressAt_, lastAt_;
     QList<QPointF> polyline_;
+    // The ruler's first click (map coordinates): the second click measures.
+    std::optional<QPointF> rulerFrom_;
     QImage base_;     // the geography of the present view
     QImage backdrop_; // the geography with the names that are clear to show
     struct PlacedName {

@@ -13,7 +13,10 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QLineEdit>
+#include <QProgressBar>
+#include <QScreen>
 #include <QTabBar>
+#include <QTimerEvent>
 
 namespace {
 
@@ -198,6 +201,36 @@ TEST_F(Commands, ALostPortIsToldAndConnectGoesDark)
     EXPECT_EQ(dlg->statusMessage().text, "COM2 was lost: the link is closed.");
     EXPECT_EQ(closeBoxes(), QStringList {"ERROR|COM2 was lost: the link is closed."});
     EXPECT_EQ(dlg->dataLink()->flightLog(), nullptr);
+
+    // Connected again: the line no longer says the port is lost.
+    TestPty again;
+    ASSERT_TRUE(again.linkAs(2));
+    openPort();
+    ASSERT_TRUE(dlg->dataLink()->is_open());
+    EXPECT_TRUE(processUntil([&] { return dlg->statusMessage().text.isEmpty(); }, 2000))
+        << dlg->statusMessage().text.toStdString();
+}
+
+TEST_F(Commands, ACommandsSendingMessageGoesWhenItIsAnswered)
+{
+    openPort();
+    ASSERT_TRUE(dlg->dataLink()->is_open());
+    // The window's own ticks, by hand, at the turns that matter.
+    auto tickAt = [&](int counter) {
+        dlg->setTickCounter(counter);
+        QTimerEvent e(dlg->tickTimerId());
+        QCoreApplication::sendEvent(dlg.get(), &e);
+    };
+    press(ControlPage::ReturnHome, PAGE_CONTROL);
+    tickAt(0); // sent, the first time
+    EXPECT_TRUE(dlg->statusMessage().text.contains("Retry Time is 0")) << dlg->statusMessage().text.toStdString();
+    // The answer comes (as the aircraft's acknowledgement sets it); the
+    // queue completes the command at its next turn, the strip is drawn before.
+    dlg->controls().sender(PAGE_CONTROL, ControlPage::ReturnHome)->setAcknowledged(true);
+    tickAt(10);
+    EXPECT_EQ(dlg->statusMessage().text, "");
+    tickAt(20);
+    EXPECT_TRUE(dlg->statusMessage().text.endsWith("is successful.")) << dlg->statusMessage().text.toStdString();
 }
 
 TEST_F(Commands, TopStrip)
@@ -231,6 +264,32 @@ TEST_F(Commands, TopStrip)
     EXPECT_EQ(dlg->OnCommand(1006, PAGE_MAIN), 0);
     EXPECT_EQ(QDir::currentPath(), here);
     EXPECT_TRUE(dlg->mapArea()->geoset().path.endsWith("other/b.gst"));
+}
+
+TEST_F(Commands, ShowToolsBringsAStrayPanelBack)
+{
+    CDlgTools *panel = dlg->toolPanel();
+    const QRect screen = panel->screen()->availableGeometry();
+    // Dragged off screen while shown, or hidden there: ShowTools shows it whole.
+    for (bool shown : {true, false}) {
+        panel->setVisible(shown);
+        panel->move(screen.right() + 500, screen.bottom() + 500);
+        press(MainWindow::ShowTools, PAGE_MAIN);
+        EXPECT_TRUE(panel->isVisible()) << shown;
+        EXPECT_TRUE(screen.contains(panel->frameGeometry())) << shown;
+        EXPECT_TRUE(dlg->topButton(MainWindow::ShowTools)->lit) << shown;
+    }
+}
+
+TEST_F(Commands, TheReplayBarIgnoresClicksWithoutAReplay)
+{
+    auto *bar = qobject_cast<QProgressBar *>(dlg->toolPanel()->control(PAGE_CONTROL, ControlPage::ReplayProgress));
+    ASSERT_NE(bar, nullptr);
+    const int before = bar->value();
+    const int seek = dlg->replay()->control().seekPercent;
+    QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() * 3 / 4, bar->height() / 2));
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_EQ(dlg->replay()->control().seekPercent, seek);
 }
 
 TEST_F(Commands, LanguageSwitchesBackAndForth)

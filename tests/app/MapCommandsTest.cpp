@@ -53,11 +53,48 @@ TEST_F(MapCommands, ClearRulerKeepsTheStationsFeatures)
 TEST_F(MapCommands, RulerSaysTheDistance)
 {
     dlg->OnMapToolEvent(1012, 110.0, 25.0, 110.0, 26.0);
-    // One degree of latitude at 25.5 N on the WGS84 ellipsoid.
+    // One degree of latitude at 25.5 N on the WGS84 ellipsoid, to the metre:
+    // decimals of a 110 km distance are noise.
     EXPECT_EQ(dlg->statusMessage().text.left(15), "Distance is 110");
     EXPECT_TRUE(dlg->statusMessage().text.endsWith(" m"));
-    const double metres = dlg->statusMessage().text.mid(12).chopped(2).toDouble();
-    EXPECT_NEAR(metres, MapWidget::mapDistance(110, 25, 110, 26), 1e-6);
+    const QString metres = dlg->statusMessage().text.mid(12).chopped(2);
+    EXPECT_FALSE(metres.contains('.'));
+    EXPECT_NEAR(metres.toDouble(), MapWidget::mapDistance(110, 25, 110, 26), 0.5);
+    dlg->OnMapToolEvent(1012, 110.0, 25.0, 110.0, 25.00002);
+    EXPECT_EQ(dlg->statusMessage().text, "Distance is 2.22 m");
+}
+
+TEST_F(MapCommands, TwoClicksWithTheRulerMeasureAndDraw)
+{
+    MapWidget *widget = dlg->mapArea();
+    press(ToolsPage::Ruler, PAGE_TOOLS);
+    const QPoint from(100, 100), to(300, 200);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, from);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, to);
+    const QPointF a = widget->screenToMap(from), b = widget->screenToMap(to);
+    const double d = MapWidget::mapDistance(a.x(), a.y(), b.x(), b.y());
+    ASSERT_GT(d, 1000);
+    EXPECT_EQ(dlg->statusMessage().text, QString::asprintf("Distance is %.0f m", d));
+    EXPECT_EQ(dlg->map()->insertionLayer()->count(), 1); // the measured line
+}
+
+TEST_F(MapCommands, MousePlanEndsWithADoubleClickOnItsLastPoint)
+{
+    MapWidget *widget = dlg->mapArea();
+    press(RoutePage::MousePlan, PAGE_ROUTE);
+    for (QPoint at : {QPoint(100, 100), QPoint(200, 120), QPoint(300, 100)})
+        QTest::mouseClick(widget, Qt::LeftButton, {}, at);
+    // The last point by a double click, as the window system gives it.
+    const QPointF last(400, 150);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        QMouseEvent e(type, last, widget->mapToGlobal(last), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &e);
+    }
+    EXPECT_EQ(dlg->map()->waypointCount(), 4);
+    const MapPoint &end = dlg->map()->points()[4];
+    EXPECT_NEAR(end.longitude, widget->screenToMap(last).x(), 1e-9);
 }
 
 TEST_F(MapCommands, MaskAndOtherToolsFillTheRouteFields)

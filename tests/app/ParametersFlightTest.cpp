@@ -76,7 +76,7 @@ TEST_F(ParametersFlight, Param1SetEveryFieldAndReadItBack)
             lastSet = f.set;
             EXPECT_TRUE(pressAndWait(PAGE_PARAM1, f.set)) << f.set << ": " << dlg.statusMessage().text.toStdString();
         }
-    EXPECT_EQ(tools->controlText(PAGE_PARAM1, 1012), "36"); // as it went: whole km/h
+    EXPECT_EQ(tools->controlText(PAGE_PARAM1, 1012), "36.0"); // as it went, and as it reads back
     EXPECT_TRUE(pressAndWait(PAGE_PARAM1, 1072)) << dlg.statusMessage().text.toStdString();
 
     for (const Field &f : FIELDS)

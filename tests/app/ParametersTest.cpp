@@ -7,6 +7,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 
 namespace {
 
@@ -66,8 +67,11 @@ TEST_F(Parameters, Param1RowsSendTheirClampedFields)
         Bytes bytes;
         const char *name;
     } rows[] = {
-        {1042, {1012}, {"100"}, {"100"}, {0xB0, 0x1C}, "TGT SPD"},
-        {1042, {1012}, {"300km/h"}, {"255"}, {0xB0, 71}, "TGT SPD"},
+        // The speed shows what its whole metres a second make of it.
+        {1042, {1012}, {"100"}, {"100.8"}, {0xB0, 0x1C}, "TGT SPD"},
+        {1042, {1012}, {"85"}, {"86.4"}, {0xB0, 24}, "TGT SPD"},
+        {1042, {1012}, {"86.4"}, {"86.4"}, {0xB0, 24}, "TGT SPD"},
+        {1042, {1012}, {"300km/h"}, {"255.6"}, {0xB0, 71}, "TGT SPD"},
         {1025, {1013}, {"12000"}, {"9000"}, {0xB1, 0x23, 0x28}, "TGT ALT"},
         {1027, {1014}, {"1025"}, {"1024"}, {0xB2, 0x04, 0x00}, "CIR RAD"},
         {1028, {1015}, {"+250"}, {"250"}, {0xB3, 0x00, 0xFA}, "Pholntval"},
@@ -96,6 +100,33 @@ TEST_F(Parameters, Param1RowsSendTheirClampedFields)
     }
     EXPECT_TRUE(questions.isEmpty());
     EXPECT_TRUE(closeBoxes().isEmpty());
+}
+
+TEST_F(Parameters, ATypedValueShowsAsTheLinkWillCarryIt)
+{
+    openPort();
+    CDlgTools *panel = dlg->toolPanel();
+    panel->showPage(2);
+    panel->activateWindow();
+    const struct {
+        int edit;
+        const char *typed, *shown;
+    } cases[] = {
+        {Param1Page::TargetSpeedEdit, "85", "86.4"},
+        {Param1Page::TargetSpeedEdit, "36", "36.0"},
+        {Param1Page::TargetAltitudeEdit, "12000", "9000"},
+        {Param1Page::TurnI, "7x", "7"},
+    };
+    for (const auto &c : cases) {
+        auto *field = qobject_cast<QLineEdit *>(panel->control(PAGE_PARAM1, c.edit));
+        ASSERT_NE(field, nullptr) << c.edit;
+        field->setFocus();
+        field->clear();
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return); // the operator leaves the field
+        EXPECT_EQ(field->text(), c.shown) << c.typed;
+    }
+    EXPECT_TRUE(heard(100).empty()); // shown, not sent
 }
 
 TEST_F(Parameters, Param2RowsSendWhatThePageShows)

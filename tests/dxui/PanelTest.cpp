@@ -11,11 +11,14 @@
 #include "platform/Messages.h"
 
 #include <QAccessible>
+#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyleOptionFrame>
 #include <QTabBar>
 #include <QTest>
 
@@ -270,6 +273,154 @@ TEST_F(Panel, GroupFramesPassClicksToTheirControlsAndDragsToThePage)
     EXPECT_EQ(presses.count, 1);
     EXPECT_EQ(posted.size(), 1u);
     platform::setMainWindow(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A mouse event at `local` of `w`, as the window system sends it: the
+// pointer's place on the screen is where `w` stood when the gesture began.
+void mouse(QWidget *w, QEvent::Type type, QPoint local, Qt::MouseButtons held)
+{
+    static QPoint origin;
+    if (type == QEvent::MouseButtonPress)
+        origin = w->mapToGlobal(QPoint(0, 0));
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    QMouseEvent e(type, QPointF(local), QPointF(origin + local), button, held, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+TEST_F(Panel, OnlyADragOnThePageMovesThePanel)
+{
+    CDlgDx *page = panel->page(PAGE_CONTROL);
+    auto *bar = qobject_cast<CProgressCtrlDx *>(panel->control(PAGE_CONTROL, ControlPage::ReplayProgress));
+    ASSERT_NE(bar, nullptr);
+    PagePresses presses;
+    page->installEventFilter(&presses);
+    panel->move(200, 100);
+    const QPoint home = panel->pos();
+
+    // The progress bar keeps its presses: none reaches the page to move the panel.
+    const QPoint onBar = bar->rect().center();
+    mouse(bar, QEvent::MouseButtonPress, onBar, Qt::LeftButton);
+    mouse(bar, QEvent::MouseMove, onBar + QPoint(60, 30), Qt::LeftButton);
+    mouse(bar, QEvent::MouseButtonRelease, onBar + QPoint(60, 30), Qt::NoButton);
+    EXPECT_EQ(presses.count, 0);
+    EXPECT_EQ(panel->pos(), home);
+
+    // A click on the page's free ground, then the pointer moves on: the panel stays.
+    QPoint free(-1, -1);
+    for (int y = 4; y < page->height() && free.x() < 0; y += 4)
+        for (int x = 4; x < page->width() && free.x() < 0; x += 4)
+            if (!page->childAt(x, y))
+                free = QPoint(x, y);
+    ASSERT_GE(free.x(), 0);
+    mouse(page, QEvent::MouseButtonPress, free, Qt::LeftButton);
+    mouse(page, QEvent::MouseButtonRelease, free, Qt::NoButton);
+    mouse(page, QEvent::MouseMove, free + QPoint(80, 40), Qt::NoButton);
+    EXPECT_EQ(presses.count, 1);
+    EXPECT_EQ(panel->pos(), home);
+
+    // A drag on it moves the panel with the pointer, and the release ends it.
+    mouse(page, QEvent::MouseButtonPress, free, Qt::LeftButton);
+    mouse(page, QEvent::MouseMove, free + QPoint(30, 20), Qt::LeftButton);
+    mouse(page, QEvent::MouseMove, free + QPoint(50, 25), Qt::LeftButton);
+    EXPECT_EQ(panel->pos(), home + QPoint(50, 25));
+    mouse(page, QEvent::MouseButtonRelease, free + QPoint(50, 25), Qt::NoButton);
+    mouse(page, QEvent::MouseMove, free + QPoint(90, 90), Qt::NoButton);
+    EXPECT_EQ(panel->pos(), home + QPoint(50, 25));
+}
+
+TEST_F(Panel, TheReplayBarPicksOnlyWhileAReplayRuns)
+{
+    auto *bar = qobject_cast<CProgressCtrlDx *>(panel->control(PAGE_CONTROL, ControlPage::ReplayProgress));
+    ASSERT_NE(bar, nullptr);
+    bool running = false;
+    std::vector<int> picked;
+    panel->replayRunning = [&running] { return running; };
+    panel->replayPositionPicked = [&picked](int p) { picked.push_back(p); };
+    const QPoint at(bar->width() * 3 / 4, bar->height() / 2);
+    const int there = CProgressCtrlDx::positionForClick(0, 100, at.x(), bar->width());
+    ASSERT_GT(there, 50);
+    const int before = bar->value();
+    mouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(bar, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_EQ(bar->value(), before);
+    EXPECT_TRUE(picked.empty());
+    running = true;
+    mouse(bar, QEvent::MouseButtonPress, at, Qt::LeftButton);
+    mouse(bar, QEvent::MouseButtonRelease, at, Qt::NoButton);
+    EXPECT_EQ(bar->value(), there);
+    EXPECT_EQ(picked, std::vector<int> {there});
+}
+
+TEST_F(Panel, ShowToolsBringsThePanelBackOnScreen)
+{
+    const QRect screen = panel->screen()->availableGeometry();
+    const QPoint home = screen.topLeft() + QPoint(20, 30);
+    struct Case {
+        const char *name;
+        QPoint at;
+        bool hidden;
+        QPoint expected; // where it comes back
+    } cases[] = {
+        {"far off, shown", QPoint(9000, 9000), false, home},
+        {"far off, hidden", QPoint(-9000, 40), true, home},
+        {"half off the right", screen.topRight() + QPoint(-100, 50), false,
+         screen.topRight() + QPoint(-panel->width() + 1, 50)},
+        {"above the top", screen.topLeft() + QPoint(10, -200), true, screen.topLeft() + QPoint(10, 0)},
+    };
+    for (const Case &c : cases) {
+        panel->setVisible(!c.hidden);
+        panel->move(c.at);
+        EXPECT_TRUE(panel->ShowTools(home)) << c.name;
+        EXPECT_TRUE(panel->isVisible()) << c.name;
+        EXPECT_TRUE(screen.contains(panel->frameGeometry())) << c.name;
+        EXPECT_EQ(panel->pos(), c.expected) << c.name;
+    }
+    // Seen whole, it hides, and comes back where it was.
+    const QPoint seen = panel->pos();
+    EXPECT_FALSE(panel->ShowTools(home));
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_TRUE(panel->ShowTools(home));
+    EXPECT_EQ(panel->pos(), seen);
+}
+
+} // namespace
+
+namespace {
+
+// Pixels a line edit gives its text, as it lays it out.
+int textRoom(QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    const QMargins margins = edit->textMargins();
+    return contents.width() - margins.left() - margins.right() - 4; // and two pixels each side
+}
+
+TEST_F(Panel, ThePointFieldsShowTheirNumbersWhole)
+{
+    // The widest texts the map tools and the settings write into them.
+    const std::pair<int, QString> cases[] = {
+        {RoutePage::LatEdit, QString::asprintf("%f", -89.999999)},
+        {RoutePage::LonEdit, QString::asprintf("%f", -179.999999)},
+        {RoutePage::AltEdit, "15000"},
+    };
+    panel->showPage(4);
+    for (const auto &[id, text] : cases) {
+        auto *edit = qobject_cast<QLineEdit *>(panel->control(PAGE_ROUTE, id));
+        ASSERT_NE(edit, nullptr) << id;
+        panel->setControlText(PAGE_ROUTE, id, text);
+        EXPECT_EQ(edit->text(), text);
+        EXPECT_LT(edit->fontMetrics().horizontalAdvance(text), textRoom(edit)) << text.toStdString();
+        // Set from its start: even a longer number would show its degrees.
+        EXPECT_EQ(edit->cursorPosition(), 0) << text.toStdString();
+    }
 }
 
 } // namespace

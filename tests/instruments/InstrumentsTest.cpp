@@ -2,6 +2,7 @@
 #include "dxui/CButtonDx.h"
 #include "dxui/CDlgTools.h"
 #include "app/CMapDlg.h"
+#include "instruments/AlarmTone.h"
 #include "instruments/FlightDisplay.h"
 #include "text/LanguageTable.h"
 #include "MessageLoop.h"
@@ -146,6 +147,71 @@ TEST_F(Station, WarningsOnlyWhileShowErrorIsLit)
     showError->SetLit(false);
     tick(2);
     EXPECT_EQ(redPixels(), 0);
+}
+
+TEST_F(Station, TheDisplaysWarningsSoundWhileTheyShow)
+{
+    TelemetryState &t = dlg.telemetryForTest();
+    CButtonDx *showError = dlg.toolPanel()->button(PAGE_CONTROL, ControlPage::ShowError);
+    if (!dlg.soundOn())
+        dlg.OnCommand(MainWindow::Sound, PAGE_MAIN);
+    const int hold = CMapDlg::ALARM_HOLD_TICKS;
+    const struct {
+        const char *what;
+        std::uint32_t flags;
+        bool shown, sound;
+        AlarmTone tone;
+    } cases[] = {
+        {"quiet", 0, true, true, AlarmTone::None},
+        {"GPS down", TelemetryState::ALARM_GPS_DOWN, true, true, AlarmTone::Warning},
+        {"attitude error too", TelemetryState::ALARM_GPS_DOWN | TelemetryState::ALARM_ATTITUDE, true, true,
+         AlarmTone::Warning},
+        {"warnings not shown", TelemetryState::ALARM_RADIO_DOWN, false, true, AlarmTone::None},
+        {"shown again", TelemetryState::ALARM_RADIO_DOWN, true, true, AlarmTone::Warning},
+        {"Sound SW off", TelemetryState::ALARM_RADIO_DOWN, true, false, AlarmTone::None},
+        {"cleared", 0, true, true, AlarmTone::None},
+    };
+    for (const auto &c : cases) {
+        t.alarm_flags = c.flags;
+        showError->SetLit(c.shown);
+        if (dlg.soundOn() != c.sound)
+            dlg.OnCommand(MainWindow::Sound, PAGE_MAIN);
+        tick(hold + 1);
+        EXPECT_EQ(dlg.alarmSounding(), c.tone) << c.what;
+        EXPECT_EQ(dlg.sounds().looping(), c.tone != AlarmTone::None) << c.what;
+    }
+    // A warning sounds once it has stood a moment, and stops the tick it clears.
+    t.alarm_flags = TelemetryState::ALARM_GPS_DOWN;
+    tick(hold - 1);
+    EXPECT_EQ(dlg.alarmSounding(), AlarmTone::None);
+    tick(2);
+    EXPECT_EQ(dlg.alarmSounding(), AlarmTone::Warning);
+    t.alarm_flags = 0;
+    tick();
+    EXPECT_EQ(dlg.alarmSounding(), AlarmTone::None);
+    EXPECT_FALSE(dlg.sounds().looping());
+}
+
+TEST(AlarmTone, EachWarningItsTone)
+{
+    TelemetryState s;
+    s.alarm_flags = TelemetryState::ALARM_GPS_DOWN;
+    LinkHealth heard, lost, closed;
+    heard.portOpen = lost.portOpen = true;
+    heard.stale = false;
+    const struct {
+        const char *what;
+        const LinkHealth &link;
+        bool showErrors;
+        AlarmTone tone;
+    } cases[] = {
+        {"heard, warning shown", heard, true, AlarmTone::Warning},
+        {"heard, warnings off", heard, false, AlarmTone::None},
+        {"lost: the link's tone, not the old warning's", lost, true, AlarmTone::LinkLost},
+        {"not open: no alarm", closed, true, AlarmTone::None},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(alarmTone(FlightDisplay::shownWarnings(s, c.showErrors, c.link)), c.tone) << c.what;
 }
 
 TEST_F(Station, ALostLinkIsShownNotTheLastValues)

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -48,6 +50,31 @@ TEST(ParamRows, SetRowsPutTheirValuesOnTheLink)
     }
     EXPECT_EQ(seen.size(), setRows().size()); // every row is here
     EXPECT_EQ(findSetRow(Param1Page::Read), nullptr);
+}
+
+TEST(ParamRows, AFieldShowsWhatTheLinkCarriesOfIt)
+{
+    const struct {
+        int button, value;
+        const char *shown;
+    } cases[] = {
+        {Param1Page::SetTargetSpeed, 85, "86.4"}, // 23.6 m/s goes as 24
+        {Param1Page::SetTargetSpeed, 100, "100.8"},
+        {Param1Page::SetTargetSpeed, 36, "36.0"},
+        {Param1Page::SetTargetSpeed, 1, "0.0"},
+        {Param1Page::SetTargetSpeed, 255, "255.6"},
+        {Param1Page::SetTargetAltitude, 9000, "9000"},
+        {Param1Page::SetPhotoDelay, 65535, "65535"},
+        {Param1Page::SetTurn, 7, "7"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(carriedText(*findSetRow(c.button), c.value), c.shown) << c.button << " " << c.value;
+    // What a field shows sends what it showed: Set again changes nothing.
+    const SetRow &speed = *findSetRow(Param1Page::SetTargetSpeed);
+    for (int kmh = 0; kmh <= speed.maximum; ++kmh) {
+        const int again = std::min(std::stoi(carriedText(speed, kmh)), speed.maximum);
+        EXPECT_EQ(encodeSetRow(speed, {again}), encodeSetRow(speed, {kmh})) << kmh;
+    }
 }
 
 TEST(ParamRows, ListRowsSendThePositionsByte)

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -95,6 +97,58 @@ TEST(SoundPlayer, PlaysWithoutHoldingTheCallerAndSurvivesAMissingDevice)
     EXPECT_EQ(missing.played(), 0);
     EXPECT_GE(missing.failed(), 1);
     EXPECT_LE(missing.failed(), 3);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SoundPlayer, ALoopPlaysRoundAfterRoundUntilStopped)
+{
+    WavSound alarm;
+    QString error;
+    ASSERT_TRUE(parseWav(soundImage(177), alarm, error)) << error.toStdString();
+    WavSound beat;
+    ASSERT_TRUE(parseWav(soundImage(168), beat, error));
+    platform::SoundPlayer player("null");
+    EXPECT_FALSE(player.looping());
+    player.loop(alarm);
+    EXPECT_TRUE(player.looping());
+    player.play(beat); // one-off sounds still play, between the rounds
+    for (int waited = 0; (player.rounds() < 2 || player.played() < 1) && waited < 2000; ++waited)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_GE(player.rounds(), 2);
+    ASSERT_EQ(player.played(), 1);
+    player.stopLoop();
+    EXPECT_FALSE(player.looping());
+    player.waitIdle();
+    const int rounds = player.rounds();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(player.rounds(), rounds); // stopped is stopped
+    EXPECT_EQ(player.failed(), 0);
+    // An empty sound loops nothing.
+    player.loop(WavSound {});
+    EXPECT_FALSE(player.looping());
+}
+
+TEST(SoundPlayer, ASilentLoopTakesItsTime)
+{
+    // Without a device the rounds still last as long as the sound: a loop
+    // that could not play must not spin the player's thread.
+    WavSound alarm;
+    QString error;
+    ASSERT_TRUE(parseWav(soundImage(176), alarm, error)) << error.toStdString();
+    ASSERT_EQ(alarm.samples.size(), 22050 * 2); // one second a round
+    platform::SoundPlayer missing("no_such_device");
+    const auto start = std::chrono::steady_clock::now();
+    missing.loop(alarm);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    missing.stopLoop();
+    missing.waitIdle();
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(missing.rounds(), 1);
+    EXPECT_LE(missing.rounds(), int(seconds) + 1);
+    EXPECT_GE(missing.failed(), 1);
 }
 
 } // namespace

@@ -260,6 +260,113 @@ TEST_F(Map, CustomToolsReportMapCoordinates)
     EXPECT_EQ(map.activeTool(), MapWidget::TOOL_PAN);
 }
 
+TEST_F(Map, TheRulerMeasuresBetweenTwoClicksAndDrawsItsLine)
+{
+    FeatureLayer *insertion = map.addOverlayLayer("Insertion");
+    map.setInsertionLayer(insertion);
+    QSignalSpy used(&map, &MapWidget::toolUsed);
+    map.setActiveTool(MapWidget::TOOL_RULER);
+    const QPoint from(100, 300), to(700, 300);
+    QTest::mouseClick(&map, Qt::LeftButton, {}, from);
+    EXPECT_EQ(used.count(), 0); // the first click only begins it
+    QTest::mouseClick(&map, Qt::LeftButton, {}, to);
+    ASSERT_EQ(used.count(), 1);
+    const QPointF a = map.screenToMap(from), b = map.screenToMap(to);
+    EXPECT_NEAR(used[0][5].toDouble(), MapWidget::mapDistance(a.x(), a.y(), b.x(), b.y()), 1e-6);
+    EXPECT_GT(used[0][5].toDouble(), 250000.0);
+    ASSERT_EQ(insertion->count(), 1);
+    const MapFeature &line = insertion->features()[0];
+    EXPECT_EQ(line.kind, MapFeature::LINE);
+    EXPECT_EQ(line.a, a);
+    EXPECT_EQ(line.b, b);
+    // The next two clicks measure afresh; another tool forgets a first click.
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(100, 100));
+    map.setActiveTool(MapWidget::TOOL_RULER);
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(400, 100));
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(400, 400));
+    ASSERT_EQ(used.count(), 2);
+    const QPointF c = map.screenToMap(QPoint(400, 100)), d = map.screenToMap(QPoint(400, 400));
+    EXPECT_NEAR(used[1][5].toDouble(), MapWidget::mapDistance(c.x(), c.y(), d.x(), d.y()), 1e-6);
+    EXPECT_EQ(insertion->count(), 2);
+}
+
+TEST_F(Map, ADoubleClickEndsAPolylineWithoutItsLastPointTwice)
+{
+    QSignalSpy points(&map, &MapWidget::polylineChanged);
+    map.defineTool(997, MapWidget::KIND_POLYLINE);
+    map.setActiveTool(997);
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(100, 100));
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(200, 150));
+    // A double click as the window system delivers it: press, release, the
+    // double click in place of the second press, release.
+    const QPointF at(300, 120);
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick,
+                              QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent e(type, at, map.mapToGlobal(at), Qt::LeftButton, held, Qt::NoModifier);
+        QCoreApplication::sendEvent(&map, &e);
+    }
+    ASSERT_EQ(points.count(), 3);
+    EXPECT_EQ(points.last()[1].value<QList<QPointF>>().size(), 3);
+    QTest::mouseClick(&map, Qt::LeftButton, {}, QPoint(400, 100));
+    ASSERT_EQ(points.count(), 4);
+    EXPECT_EQ(points.last()[1].value<QList<QPointF>>().size(), 1); // a new one
+}
+
+TEST_F(Map, LabelsAtASurveysLineEndsReadApart)
+{
+    // Waypoints stacked as a survey's line ends are, a few pixels apart
+    // over the sea west of the island.
+    FeatureLayer *route = map.addOverlayLayer("AnimationLayer");
+    const QPointF end = map.mapToScreen(109.6, 25.5);
+    auto waypoints = [&](int count, int spacing) {
+        route->clear();
+        for (int n = 1; n <= count; ++n) {
+            MapFeature w;
+            w.symbol = 60;
+            w.colour = QColor(0xFF, 0x00, 0xFF);
+            w.label = QString("WP:%1 Alti:200").arg(n);
+            w.a = map.screenToMap(end + QPointF(0, (n - 1) * spacing));
+            route->insert(w);
+        }
+        map.refreshOverlays();
+    };
+    // Pixels of a label's pale ground over the sea.
+    auto labelPixels = [&] {
+        const QImage shot = map.grab().toImage();
+        int n = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                n += c.red() > 200 && c.green() > 200 && c.blue() > 180;
+            }
+        return n;
+    };
+    waypoints(1, 0);
+    const int one = labelPixels();
+    ASSERT_GT(one, 500);
+    // Two points six pixels apart: both labels read, neither over the other.
+    waypoints(2, 6);
+    EXPECT_GT(labelPixels(), one * 19 / 10);
+    // Far apart, each label stands at the right of its point.
+    waypoints(4, 40);
+    for (const QRect &box : map.labelBoxes()) {
+        EXPECT_GT(box.left(), int(end.x()));
+        EXPECT_FALSE(box.isNull());
+    }
+    // Eight close ones: those shown never overlap, and most show.
+    waypoints(8, 6);
+    const std::vector<QRect> boxes = map.labelBoxes();
+    ASSERT_EQ(boxes.size(), 8u);
+    int shown = 0;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        shown += !boxes[i].isNull();
+        for (std::size_t k = i + 1; k < boxes.size(); ++k)
+            EXPECT_FALSE(!boxes[i].isNull() && boxes[i].intersects(boxes[k])) << i << " " << k;
+    }
+    EXPECT_GE(shown, 6);
+}
+
 TEST_F(Map, PanAndWheelZoom)
 {
     map.setActiveTool(MapWidget::TOOL_PAN);

@@ -145,8 +145,16 @@ CMapDlg::CMapDlg(QWidget *parent)
     };
     loadSound(164, chime_);
     loadSound(168, heartbeat_);
+    loadSound(176, linkLostAlarm_);
+    loadSound(177, warningAlarm_);
     queue_.onOutcome = [this](CommandOutcome outcome, const QString &name, int transmissions) {
-        status_.set(commandStatusText(outcome, name, transmissions));
+        if (outcome == CommandOutcome::Sending) // true while that command waits for its answer
+            status_.set(commandStatusText(outcome, name, transmissions), [this, name] {
+                return !queue_.empty() && queue_.head().nameText() == name &&
+                       !(queue_.head().sender && queue_.head().sender->acknowledged());
+            });
+        else
+            status_.set(commandStatusText(outcome, name, transmissions));
         if (outcome != CommandOutcome::Succeeded)
             return;
         // A success shows at once, and chimes.
@@ -272,6 +280,7 @@ void CMapDlg::createToolPanel()
     tools_->move(mapToGlobal(QPoint(width() - tools_->width(), 64)));
     applySettings();
     connectReplayControls();
+    connectParameterFields();
     controls_.setPanel(tools_);
     if (decoder_)
         decoder_->setControls(&controls_);
@@ -415,8 +424,9 @@ void CMapDlg::tick()
         dataLink_ ? linkMonitor_.update(LinkMonitor::Clock::now(), dataLink_->receiver().counts, dataLink_->is_open(),
                                         decoder_ ? decoder_->rejectedFrames() : 0)
                   : linkMonitor_.health();
+    const bool showErrors = tools_ && tools_->isLit(PAGE_CONTROL, ControlPage::ShowError);
+    soundAlarms(FlightDisplay::shownWarnings(telemetry_, showErrors, health));
     if (dx_ && dx_->hasDevice()) {
-        const bool showErrors = tools_ && tools_->isLit(PAGE_CONTROL, ControlPage::ShowError);
         flightDisplay_.DrawFlightDisplay(dx_.get(), flightSurface_, telemetry_, showErrors, health);
         statusPanel_.DrawStatusPanel(dx_.get(), leftPanel_, telemetry_, health);
     }
@@ -424,10 +434,12 @@ void CMapDlg::tick()
 
 void CMapDlg::drawStatusStrip()
 {
+    status_.expire();
     if (!dx_ || !dx_->hasDevice())
         return;
     StripValues values;
     values.statusMessage = status_.text;
+    values.statusAge = std::chrono::duration<double>(StatusMessage::Clock::now() - status_.setAt).count();
     if (map_ && map_->mapReady()) {
         values.haveScale = true;
         values.scaleMetres = map_->ScaleBarLength();
@@ -521,7 +533,7 @@ void CMapDlg::onLinkLost(int port)
     // the link is closed by now; the buttons say so, and so does the station.
     showLinkClosed();
     const QString message = QString::asprintf(LanguageTable::instance().text(TEXT_PORT_LOST).toUtf8().constData(), port);
-    status_.set(message);
+    status_.set(message, [this] { return !dataLink_ || !dataLink_->is_open(); }); // until a port opens again
     status_.status_refresh_pending = true;
     showStop(message, LanguageTable::instance().text(79));
 }

@@ -8,6 +8,7 @@
 #include "link/DataLink.h"
 #include "dxui/DxContext.h"
 #include "dxui/DxSurface.h"
+#include "instruments/AlarmTone.h"
 #include "instruments/FlightDisplay.h"
 #include "instruments/StatusPanel.h"
 #include "telemetry/StatusMessage.h"
@@ -34,6 +35,9 @@ class MapWidget;
 class CDlgTools;
 class PortList;
 class QFrame;
+namespace params {
+struct SetRow;
+}
 
 class CMapDlg : public CMagnetDialog, public DxPresentable {
     Q_OBJECT
@@ -82,6 +86,11 @@ public:
     TelemetryState &telemetryForTest() { return telemetry_; }
     // Sounds played so far by the heartbeat (whether or not a device plays them).
     int heartbeats() const { return heartbeats_; }
+    // The alarm sounding now, round after round.
+    AlarmTone alarmSounding() const { return alarmTone_; }
+    const platform::SoundPlayer &sounds() const { return sounds_; }
+    // Ticks a warning stands before its alarm sounds.
+    static constexpr int ALARM_HOLD_TICKS = 12;
     MapWidget *mapArea() const { return mapArea_; }
     CTerrovaApp *map() const { return map_.get(); }
     CButtonDx *topButton(int controlId) const;
@@ -164,6 +173,10 @@ private:
     void captionControl(int window, int controlId, const QString &caption);
     platform::LResult onTopStrip(int controlId);
     platform::LResult onControlPage(int controlId);
+    // A Set row's field read, clamped and shown as the link carries it;
+    // returns the clamped value.
+    int showCarried(const params::SetRow &row, int edit);
+    void connectParameterFields();
     // A command row: the pressed button's bytes to the aircraft.
     void sendCommand(int controlId, std::initializer_list<int> bytes, bool otherCaption);
     void connectLink();
@@ -171,6 +184,8 @@ private:
     // The Control page's buttons in their closed look, as after DisConnect.
     void showLinkClosed();
     void onLinkLost(int port);
+    // Sounds the alarm for what the flight display shows, or stops it.
+    void soundAlarms(const FlightDisplay::Warnings &shown);
     // The replay's worker hooks, and its controls on the tool panel.
     void setUpReplayWorker(ReplayWorker &worker);
     void connectReplayControls();
@@ -199,7 +214,11 @@ private:
     platform::SoundPlayer sounds_;
     platform::WavSound chime_;
     platform::WavSound heartbeat_;
+    platform::WavSound linkLostAlarm_, warningAlarm_;
     int heartbeats_ = 0;
+    AlarmTone alarmTone_ = AlarmTone::None;
+    AlarmTone wantedTone_ = AlarmTone::None; // and for how many ticks
+    int wantedTicks_ = 0;
     FlightDisplay flightDisplay_;
     StatusPanel statusPanel_;
     DxTexture background_;

@@ -94,10 +94,9 @@ platform::LResult CMapDlg::onTopStrip(int controlId)
         return 0;
     }
     case MainWindow::ShowTools:
-        if (tools_) {
-            tools_->setVisible(!tools_->isVisible());
-            topButton(MainWindow::ShowTools)->SetLit(tools_->isVisible());
-        }
+        if (tools_)
+            topButton(MainWindow::ShowTools)
+                ->SetLit(tools_->ShowTools(mapToGlobal(QPoint(width() - tools_->width(), 64))));
         return 0;
     case MainWindow::Language:
         SwitchLanguage();

@@ -3,6 +3,7 @@
 #include "CMapDlg.h"
 
 #include "dxui/CDlgTools.h"
+#include "instruments/DistanceText.h"
 #include "map/CTerrovaApp.h"
 #include "terrova/MapWidget.h"
 #include "text/LanguageTable.h"
@@ -83,7 +84,7 @@ void CMapDlg::OnMapToolEvent(int tool, double x1, double y1, double x2, double y
         onRouteTool(tool, x1, y1, x2, y2); // the route's own tools prepare for themselves
         return;
     case MapTool::Ruler:
-        status_.set(formatText(LanguageTable::instance().text(12), d));
+        status_.set(formatDistance(LanguageTable::instance().text(12), d));
         status_.status_refresh_pending = true;
         return;
     default:

@@ -9,8 +9,31 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 
 #include <vector>
+
+int CMapDlg::showCarried(const params::SetRow &row, int edit)
+{
+    const int value = tools_->ReadClampedField(PAGE_PARAM1, edit, row.minimum, row.maximum);
+    tools_->setControlText(PAGE_PARAM1, edit, QString::fromStdString(params::carriedText(row, value)));
+    return value;
+}
+
+void CMapDlg::connectParameterFields()
+{
+    // A value typed into a Set row shows as the link will carry it as soon
+    // as the operator leaves the field, not only once it is sent.
+    for (const params::SetRow &row : params::setRows())
+        for (int i = 0; i < row.fields; ++i) {
+            const int edit = row.edits[static_cast<std::size_t>(i)];
+            if (auto *field = qobject_cast<QLineEdit *>(tools_->control(PAGE_PARAM1, edit)))
+                connect(field, &QLineEdit::editingFinished, this, [this, &row, edit] {
+                    if (tools_)
+                        showCarried(row, edit);
+                });
+        }
+}
 
 platform::LResult CMapDlg::OnParameterPage(int pageId, int controlId)
 {
@@ -35,11 +58,11 @@ platform::LResult CMapDlg::OnParameterPage(int pageId, int controlId)
     std::vector<int> bytes;
     if (set) {
         // Read and clamped right to left, sent left to right; each field
-        // shows its clamped value before anything is sent.
+        // shows what the link carries of it before anything is sent.
         std::array<int, 3> values {};
         for (int i = set->fields - 1; i >= 0; --i) {
             const auto k = static_cast<std::size_t>(i);
-            values[k] = tools_->ReadClampedField(pageId, set->edits[k], set->minimum, set->maximum);
+            values[k] = showCarried(*set, set->edits[k]);
         }
         name = tools_->controlText(pageId, set->label);
         bytes = encodeSetRow(*set, values);

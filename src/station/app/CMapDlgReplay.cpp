@@ -71,6 +71,7 @@ void CMapDlg::connectReplayControls()
     ReplayControl &control = replay_->control();
     tools_->replayPacingChanged = [&control](int ms) { control.intervalMs = ms; };
     tools_->replayPositionPicked = [&control](int percent) { control.seekPercent = percent; };
+    tools_->replayRunning = [this] { return dataLink_ && !dataLink_->replayStopped(); };
 }
 
 void CMapDlg::stopReplay()

@@ -4,6 +4,7 @@
 
 #include "dxui/CButtonDx.h"
 #include "dxui/CDlgTools.h"
+#include "instruments/DistanceText.h"
 #include "map/CTerrovaApp.h"
 #include "route/WaypointCodec.h"
 #include "terrova/MapWidget.h"
@@ -194,6 +195,6 @@ void CMapDlg::OnMapPolylineEvent(int tool, const QList<QPointF> &points)
     if (tool != MapTool::RouteByMouse)
         return;
     const double total = map_->OnMapPolylineEvent(tool, points, altitude);
-    status_.set(formatText(LanguageTable::instance().text(STRING_TOTAL_DISTANCE), total));
+    status_.set(formatDistance(LanguageTable::instance().text(STRING_TOTAL_DISTANCE), total));
     status_.status_refresh_pending = true;
 }

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSlider>
-#include <QWindow>
 
 CDlgDx::CDlgDx(QWidget *parent, int templateId, int pictureId)
     : QWidget(parent), templateId_(templateId), pictureId_(pictureId)
@@ -84,8 +83,19 @@ void CDlgDx::paintEvent(QPaintEvent *)
 
 void CDlgDx::mousePressEvent(QMouseEvent *e)
 {
-    // A press on the page itself moves the whole panel.
-    if (e->button() == Qt::LeftButton && window()->windowHandle())
-        window()->windowHandle()->startSystemMove();
+    // A drag on the page itself moves the whole panel.
+    drag_.press(window(), e);
     QWidget::mousePressEvent(e);
+}
+
+void CDlgDx::mouseMoveEvent(QMouseEvent *e)
+{
+    drag_.move(e);
+    QWidget::mouseMoveEvent(e);
+}
+
+void CDlgDx::mouseReleaseEvent(QMouseEvent *e)
+{
+    drag_.release();
+    QWidget::mouseReleaseEvent(e);
 }

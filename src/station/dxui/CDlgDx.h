@@ -1,7 +1,9 @@
 #pragma once
 // A page of the tool panel: its picture as background, the table of its
 // controls by identifier, and the notifications of its replay and route
-// controls. A press on the page itself drags the panel.
+// controls. A drag on the page itself moves the panel.
+
+#include "BodyDrag.h"
 
 #include <QWidget>
 
@@ -38,8 +40,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    BodyDrag drag_;
     int templateId_;
     int pictureId_;
     std::vector<std::pair<int, QWidget *>> controls_;

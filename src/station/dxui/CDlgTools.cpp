@@ -19,6 +19,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QVBoxLayout>
 
@@ -235,6 +236,7 @@ void CDlgTools::buildPage(int index)
                 if (replayPositionPicked)
                     replayPositionPicked(p);
             };
+            bar->pickable = [this] { return !replayRunning || replayRunning(); };
             widget = bar;
             break;
         }
@@ -317,9 +319,12 @@ QString CDlgTools::controlText(int templateId, int controlId) const
 void CDlgTools::setControlText(int templateId, int controlId, const QString &text)
 {
     QWidget *w = control(templateId, controlId);
-    if (auto *e = qobject_cast<QLineEdit *>(w))
+    if (auto *e = qobject_cast<QLineEdit *>(w)) {
         e->setText(text);
-    else if (auto *s = qobject_cast<CStaticDx *>(w))
+        // From its start: a number too long for its field shows its
+        // leading digits (the degrees of a latitude), not its last ones.
+        e->setCursorPosition(0);
+    } else if (auto *s = qobject_cast<CStaticDx *>(w))
         s->setDxText(text);
     else if (auto *b = qobject_cast<CButtonDx *>(w)) {
         b->setText(text);
@@ -381,6 +386,54 @@ void CDlgTools::setReplayProgress(int percent)
 {
     if (auto *bar = qobject_cast<CProgressCtrlDx *>(control(PAGE_CONTROL, ControlPage::ReplayProgress)))
         bar->setValue(std::clamp(percent, 0, 100));
+}
+
+bool CDlgTools::wholeOnScreen() const
+{
+    // Docked to a window that fills the screen, the panel may stand past
+    // the screen's edge by that window's frame; it is seen all the same.
+    constexpr int EDGE = 9;
+    const QRect frame = frameGeometry().adjusted(EDGE, EDGE, -EDGE, -EDGE);
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen->availableGeometry().contains(frame))
+            return true;
+    return false;
+}
+
+bool CDlgTools::ShowTools(QPoint home)
+{
+    if (isVisible() && wholeOnScreen()) {
+        hide();
+        return false;
+    }
+    show();
+    if (wholeOnScreen())
+        return true;
+    // Onto the screen that shows the most of it, or home when none shows any.
+    QRect frame = frameGeometry();
+    const QScreen *best = nullptr;
+    qint64 bestArea = 0;
+    for (const QScreen *screen : QGuiApplication::screens()) {
+        const QRect common = screen->availableGeometry() & frame;
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > bestArea) {
+            best = screen;
+            bestArea = area;
+        }
+    }
+    if (!best) {
+        frame.moveTopLeft(home);
+        best = QGuiApplication::screenAt(frame.center());
+        if (!best)
+            best = parentWidget() ? parentWidget()->screen() : QGuiApplication::primaryScreen();
+    }
+    if (!best)
+        return true;
+    const QRect area = best->availableGeometry();
+    frame.moveLeft(std::clamp(frame.left(), area.left(), std::max(area.left(), area.right() - frame.width() + 1)));
+    frame.moveTop(std::clamp(frame.top(), area.top(), std::max(area.top(), area.bottom() - frame.height() + 1)));
+    move(frame.topLeft());
+    return true;
 }
 
 void CDlgTools::repaintPage(int templateId)

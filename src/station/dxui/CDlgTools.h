@@ -66,6 +66,17 @@ public:
     // The replay controls publish through these (the replay owns the values).
     std::function<void(int)> replayPacingChanged;
     std::function<void(int)> replayPositionPicked;
+    // Whether a replay runs: the progress bar picks positions only then.
+    std::function<bool()> replayRunning;
+
+    // The main window's ShowTools: a panel the operator sees whole is
+    // hidden; otherwise it is shown, and brought back on screen if it stands
+    // partly or wholly off every screen (to `home`, the top-left corner in
+    // screen coordinates, when no screen shows any of it). True when shown.
+    bool ShowTools(QPoint home);
+    // The panel lies within one screen's free area, but for a few pixels of
+    // its edge.
+    bool wholeOnScreen() const;
 
     // Redraws every Dx control of a page at once (a full page repaint).
     void repaintPage(int templateId);

@@ -2,7 +2,6 @@
 
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QWindow>
 
 #include <algorithm>
 #include <cstdlib>
@@ -187,10 +186,22 @@ void CMagnetDialog::resizeEvent(QResizeEvent *e)
 
 void CMagnetDialog::mousePressEvent(QMouseEvent *e)
 {
-    // Any free point of the body moves the window, as its title bar would.
-    if (e->button() == Qt::LeftButton && windowHandle())
-        windowHandle()->startSystemMove();
+    // A drag from any free point of the body moves the window, as its title
+    // bar would.
+    drag_.press(this, e);
     QDialog::mousePressEvent(e);
+}
+
+void CMagnetDialog::mouseMoveEvent(QMouseEvent *e)
+{
+    drag_.move(e);
+    QDialog::mouseMoveEvent(e);
+}
+
+void CMagnetDialog::mouseReleaseEvent(QMouseEvent *e)
+{
+    drag_.release();
+    QDialog::mouseReleaseEvent(e);
 }
 
 void CMagnetDialog::keyPressEvent(QKeyEvent *e)

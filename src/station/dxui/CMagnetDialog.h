@@ -1,11 +1,14 @@
 #pragma once
-// A dialog that moves from any free point of its body, snaps to the edges of
-// its magnet parent when brought within 9 pixels of them, and carries the
-// dialogs docked to it along when it moves. Enter and Escape never close it.
+// A dialog that moves by a drag from any free point of its body, snaps to
+// the edges of its magnet parent when brought within 9 pixels of them, and
+// carries the dialogs docked to it along when it moves. Enter and Escape
+// never close it.
 //
 // Positions are outer (frame) rectangles in screen coordinates. The window
 // system reports a move after it happened, so the snapped position is applied
 // as a correcting move; the geometry itself lives in pure functions.
+
+#include "BodyDrag.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -48,6 +51,8 @@ protected:
     void moveEvent(QMoveEvent *e) override;
     void resizeEvent(QResizeEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
     void keyPressEvent(QKeyEvent *e) override;
 
 private:
@@ -57,5 +62,6 @@ private:
     QPointer<CMagnetDialog> magnetParent_;
     std::vector<QPointer<CMagnetDialog>> attached_;
     QRect lastRect_;
+    BodyDrag drag_;
     bool placing_ = false; // moving without snapping (following, or correcting)
 };

@@ -1,6 +1,6 @@
 #pragma once
 // A progress bar the operator clicks to pick a position (the replay seeks
-// there).
+// there). The bar keeps its presses: a click on it never drags the panel.
 
 #include <QProgressBar>
 
@@ -16,7 +16,11 @@ public:
 
     // Receives each picked position.
     std::function<void(int)> positionPicked;
+    // Whether there is anything to pick now (a replay runs); unset, always.
+    // A click with nothing to pick leaves the bar as it is.
+    std::function<bool()> pickable;
 
 protected:
+    void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
 };

@@ -184,12 +184,14 @@ PageTemplate routePage()
     return {PAGE_ROUTE, 162, "Route1", {
         {C::GROUP, RoutePage::RouteGroup, 3, 7, 164, 298, "Route"},
         {C::LIST, RoutePage::WaypointList, 7, 17, 156, 90, ""},
-        {C::STATIC, RoutePage::LatLabel, 7, 111, 22, 12, "Lat"},
-        {C::EDIT, RoutePage::LatEdit, 30, 111, 24, 12, ""},
-        {C::STATIC, RoutePage::LonLabel, 57, 111, 22, 12, "Lon"},
-        {C::EDIT, RoutePage::LonEdit, 80, 111, 28, 12, ""},
-        {C::STATIC, RoutePage::AltLabel, 111, 111, 22, 12, "Alt"},
-        {C::EDIT, RoutePage::AltEdit, 134, 111, 29, 12, ""},
+        // The edits take the room of the row, the labels only their word's:
+        // a point's "%f" degrees fit whole ("-179.999999").
+        {C::STATIC, RoutePage::LatLabel, 7, 111, 15, 12, "Lat"},
+        {C::EDIT, RoutePage::LatEdit, 22, 111, 40, 12, ""},
+        {C::STATIC, RoutePage::LonLabel, 62, 111, 15, 12, "Lon"},
+        {C::EDIT, RoutePage::LonEdit, 77, 111, 44, 12, ""},
+        {C::STATIC, RoutePage::AltLabel, 121, 111, 17, 12, "Alt"},
+        {C::EDIT, RoutePage::AltEdit, 138, 111, 25, 12, ""},
         button(RoutePage::Add, 0, 128, "Add"),
         button(RoutePage::Edit, 1, 128, "Edit"),
         button(RoutePage::Delete, 2, 128, "Delete"),

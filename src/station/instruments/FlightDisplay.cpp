@@ -142,6 +142,16 @@ void FlightDisplay::DrawTape(DxContext *context, DxLine &line, DxFont &font, int
     font.colour = savedColour;
 }
 
+FlightDisplay::Warnings FlightDisplay::shownWarnings(const TelemetryState &s, bool showErrors, const LinkHealth &link)
+{
+    // A link that is open but silent is lost, and pulses; a closed one is
+    // simply not there, and stays still.
+    Warnings w;
+    w.link = !link.stale ? 0 : link.portOpen ? TEXT_LINK_LOST : TEXT_NO_LINK;
+    w.alarms = showErrors && !link.stale ? s.alarm_flags & 0xFu : 0u;
+    return w;
+}
+
 void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, const TelemetryState &s, bool showErrors,
                                       const LinkHealth &link)
 {
@@ -155,10 +165,9 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
     speedBugOffset = markerOffset(s.target_speed, s.gps_speed);
     altitudeBugOffset = markerOffset(s.target_altitude, s.altitude);
 
-    // A link that is open but silent is lost, and pulses; a closed one is
-    // simply not there, and stays still.
-    const int warning = !link.stale ? 0 : link.portOpen ? TEXT_LINK_LOST : TEXT_NO_LINK;
-    const std::uint32_t alarms = showErrors && !link.stale ? s.alarm_flags & 0xFu : 0u;
+    const Warnings shown = shownWarnings(s, showErrors, link);
+    const int warning = shown.link;
+    const std::uint32_t alarms = shown.alarms;
     const bool pulsing = alarms != 0 || warning == TEXT_LINK_LOST;
     const Look look {shownHeading, shownRoll,  shownPitch,  shownSpeed,      shownAltitude,
                      speedBugOffset, altitudeBugOffset, s.heading, s.pitch, s.roll,

@@ -22,6 +22,16 @@ public:
     void create(DxContext *context, const QFont &dialogFont);
     bool created() const { return horizon_.loaded(); }
 
+    // What the display warns of: the link's warning (0, or the text's
+    // number) and the aircraft's alarms it shows. While the link is stale
+    // its warning stands alone: the aircraft's alarms are as old as the rest.
+    struct Warnings {
+        int link = 0;
+        std::uint32_t alarms = 0;
+        bool operator==(const Warnings &) const = default;
+    };
+    static Warnings shownWarnings(const TelemetryState &state, bool showErrors, const LinkHealth &link);
+
     // One tick: smooth, then draw and present into `surface` when what it
     // shows differs from what it showed. While the link is stale everything
     // is dimmed under a link warning, and the aircraft's alarms, as old as

@@ -1,5 +1,6 @@
 #include "StatusPanel.h"
 
+#include "DistanceText.h"
 #include "InstrumentText.h"
 
 #include "dxui/SpokenText.h"
@@ -202,6 +203,12 @@ void StatusPanel::speak(QWidget *panel, const Content &c)
     SpokenText::on(panel, QStringLiteral("link"), ltrb(32, 640, 304, 656))->say(c.link);
 }
 
+QString StatusPanel::messageAge(double seconds)
+{
+    const int whole = static_cast<int>(seconds);
+    return whole < 60 ? formatted(TEXT_AGE_SECONDS, whole) : formatted(TEXT_AGE_MINUTES, whole / 60);
+}
+
 void StatusPanel::DrawStatusStrip(DxContext *context, QWidget *window, const DxTexture &background,
                                   const TelemetryState &s, const StripValues &v, bool force)
 {
@@ -210,11 +217,12 @@ void StatusPanel::DrawStatusStrip(DxContext *context, QWidget *window, const DxT
     ++stripDraws;
     Strip strip;
     if (v.haveScale)
-        strip.scale = QString::asprintf("%.4fm", v.scaleMetres);
+        strip.scale = formatDistance(QStringLiteral("%.4fm"), v.scaleMetres);
     strip.clock = QString::asprintf(text(57).toUtf8().constData(), s.clock_hour, s.clock_minute, s.clock_second,
                                     s.clock_month, s.clock_day, s.clock_year);
     strip.mouse = QString::asprintf(text(58).toUtf8().constData(), v.mouseLatitude, v.mouseLongitude);
-    strip.message = v.statusMessage;
+    strip.oldMessage = !v.statusMessage.isEmpty() && v.statusAge >= FRESH_SECONDS;
+    strip.message = strip.oldMessage ? v.statusMessage + QLatin1Char(' ') + messageAge(v.statusAge) : v.statusMessage;
     strip.language = LanguageTable::instance().generation();
     strip.right = window->width();
     if (stripValid_ && !force && strip == strip_)
@@ -236,6 +244,7 @@ void StatusPanel::DrawStatusStrip(DxContext *context, QWidget *window, const DxT
         DrawTexture(&background, &clock, context, window, &clock, DX_DRAW);
     DrawTextDx(font_, strip.clock, context, window, clock);
     DrawTextDx(font_, strip.mouse, context, window, ltrb(570, 4, 810, 20));
+    font_.colour = strip.oldMessage ? OLD_MESSAGE : 0xF000C0F0;
     DrawTextDx(font_, strip.message, context, window, ltrb(810, 4, right, 20));
     DrawTexture(nullptr, &stripRect, context, window, &stripRect, DX_PRESENT);
     SpokenText::on(window, QStringLiteral("map_scale"), ltrb(330, 4, 425, 20))->say(strip.scale);
@@ -244,7 +253,7 @@ void StatusPanel::DrawStatusStrip(DxContext *context, QWidget *window, const DxT
     // The operator's status line: a command's outcome is announced as it comes.
     SpokenText *message = SpokenText::on(window, QStringLiteral("status_message"), {}, SpokenText::STATUS);
     message->setGeometry(ltrb(810, 4, std::max(right, 811), 20));
-    message->say(strip.message);
+    message->say(v.statusMessage); // its age, ticking on, would announce it again every second
     strip_ = strip;
     stripValid_ = true;
     ++stripPaints;

@@ -15,6 +15,7 @@ struct StripValues {
     double scaleMetres = 0;        // ground length of the 240-pixel scale bar
     double mouseLatitude = 0, mouseLongitude = 0;
     QString statusMessage;
+    double statusAge = 0; // seconds since the message came
 };
 
 class StatusPanel {
@@ -33,10 +34,17 @@ public:
     void DrawStatusPanel(DxContext *context, QWidget *panel, const TelemetryState &state,
                          const LinkHealth &link = {});
     static constexpr int READOUT_INTERVAL_MS = 200;
+    static constexpr double FRESH_SECONDS = 10;
+    static constexpr std::uint32_t OLD_MESSAGE = 0xF08890A0;
+    // "(12 s ago)", "(3 min ago)" in the language in force.
+    static QString messageAge(double seconds);
     // Draws the strip over the top of `window` from x = 318, 24 pixels high,
-    // when its texts differ from those it shows (or `force`).
+    // when its texts differ from those it shows (or `force`). A message
+    // older than FRESH_SECONDS is greyed and says how old it is.
     void DrawStatusStrip(DxContext *context, QWidget *window, const DxTexture &background,
                          const TelemetryState &state, const StripValues &values, bool force = false);
+    // The status line as the strip shows it now, its age included.
+    const QString &statusLine() const { return strip_.message; }
     // The next drawing draws whatever it shows (after a surface lost it).
     void invalidate() { panelValid_ = stripValid_ = false; }
 
@@ -63,6 +71,7 @@ private:
     };
     struct Strip {
         QString scale, clock, mouse, message;
+        bool oldMessage = false;
         int language = 0;
         int right = 0;
         bool operator==(const Strip &) const = default;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 namespace params {
 
@@ -15,6 +16,9 @@ namespace P1 = Param1Page;
 namespace P2 = Param2Page;
 
 constexpr int GAIN_MAX = 99;
+
+// km/h in the field, whole metres per second (rounded) on the link.
+int speedByte(int kmh) { return static_cast<int>(std::trunc(kmh / 3.6 + 0.5)); }
 
 constexpr SetRow SET_ROWS[] = {
     {P1::SetTargetSpeed, P1::TargetSpeedLabel, {P1::TargetSpeedEdit}, 1, 0, 255, TARGET_SPEED, Encoding::Speed},
@@ -99,7 +103,7 @@ std::vector<int> encodeSetRow(const SetRow &row, const std::array<int, 3> &value
     for (int i = 0; i < row.fields; ++i) {
         const int v = values[static_cast<std::size_t>(i)];
         switch (row.encoding) {
-        case Encoding::Speed: bytes.push_back(static_cast<int>(std::trunc(v / 3.6 + 0.5))); break;
+        case Encoding::Speed: bytes.push_back(speedByte(v)); break;
         case Encoding::Byte: bytes.push_back(v & 0xFF); break;
         case Encoding::Word:
             bytes.push_back((v >> 8) & 0xFF);
@@ -108,6 +112,16 @@ std::vector<int> encodeSetRow(const SetRow &row, const std::array<int, 3> &value
         }
     }
     return bytes;
+}
+
+std::string carriedText(const SetRow &row, int value)
+{
+    if (row.encoding != Encoding::Speed)
+        return std::to_string(value);
+    // As the read of the flight parameters shows it: the byte times 3.6, one decimal.
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", (speedByte(value) & 0xFF) * 3.6);
+    return text;
 }
 
 int listByte(ListByte kind, int position)

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace params {
@@ -65,6 +66,11 @@ const FixedRow *findFixedRow(int page, int button);
 
 // The command of a Set row from its values (already clamped), left to right.
 std::vector<int> encodeSetRow(const SetRow &row, const std::array<int, 3> &values);
+// What the link carries of a field's clamped value, in the field's unit and
+// as a read of the row shows it: the target speed goes in whole metres per
+// second, so 85 km/h is sent as 24 m/s and shows as "86.4"; the other rows
+// carry their value as it is.
+std::string carriedText(const SetRow &row, int value);
 // The byte a list row sends for a position (0 and up).
 int listByte(ListByte kind, int position);
 

@@ -36,6 +36,9 @@ enum StationText : int {
     TEXT_DOWNLOAD_GAVE_UP = 112, // the point it waited for
     TEXT_DOWNLOAD_NO_SIZE = 113,
     TEXT_DOWNLOAD_RUNNING = 114,
+    // How long ago the status line's message came, once it is old.
+    TEXT_AGE_SECONDS = 115,
+    TEXT_AGE_MINUTES = 116,
 };
 
 class LanguageTable {
