@@ -63,20 +63,6 @@ std::uint8_t pattern(int band, int row, int column, int generation = 0)
     return std::uint8_t(v >> 23);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 // One band as a binary PGM, three as a PPM: sources GDAL translates.
 void writePnm(const QString &path, const Image &image)
 {
