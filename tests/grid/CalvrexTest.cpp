@@ -116,6 +116,46 @@ TEST_F(Loading, SourcesThatCannotBeIdentified)
     EXPECT_EQ(iff.identify(&refusing, 0, &library), IFF_NO_SOURCE);
 }
 
+// A file named to the loader, a format library or the handler must be a
+// regular file of at most 4 GiB: a pipe is not waited for, neither to read
+// nor to write; a device is not read; a folder is refused.
+TEST_F(Loading, NamedFilesMustBeRegular)
+{
+    ASSERT_TRUE(run(QString("convert -size 8x6 gradient: bmp3:'%1'").arg(folder.path("small.bmp"))));
+    const QByteArray bmp = readAll(folder.path("small.bmp"));
+    const struct {
+        const char *what;
+        StandIn kind;
+    } cases[] = {
+        {"pipe", StandIn::Pipe},
+        {"device", StandIn::Device},
+        {"folder", StandIn::Folder},
+        {"a bitmap past 4 GiB", StandIn::Large},
+    };
+    const std::string file = folder.file("named.bmp");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        placeStandIn(folder.path("named.bmp"), c.kind, bmp, (qint64(4) << 30) + 1);
+        const char *library = "unset";
+        EXPECT_EQ(iff.identify(file.c_str(), 1, &library), IFF_NO_SOURCE);
+        for (const char *name : FORMAT_LIBRARIES) {
+            IffRecord record = recordOf(name);
+            EXPECT_NE(iff.open(&record, file.c_str(), IFF_READ), IFF_OK) << name;
+            iff.unload(&record);
+        }
+        EXPECT_EQ(folder.rh.isFormat(file.c_str()), 0);
+        RasterRecord raster {};
+        EXPECT_EQ(folder.rh.open(&raster, file.c_str(), 0), 0);
+        EXPECT_NE(raster.status, 0);
+        if (c.kind != StandIn::Large) {
+            IffRecord pcx = recordOf("umbrast.so", 8, 6, IFF_GREY, 8);
+            EXPECT_NE(iff.open(&pcx, file.c_str(), IFF_CREATE), IFF_OK);
+            iff.unload(&pcx);
+        }
+    }
+    EXPECT_EQ(loaded(), 0);
+}
+
 // Writing 300,000 bytes grows the buffer in steps of 262,140 to 524,280;
 // the close gives back all but the bytes written.
 TEST_F(Loading, MemoryFilesGrowAndShrink)

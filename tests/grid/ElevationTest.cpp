@@ -4,9 +4,6 @@
 #include "GridSupport.h"
 #include "GridText.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <fstream>
 
@@ -573,8 +570,9 @@ TEST_F(Elevation, DemProfilesFarApartCostOnlyTheirData)
         std::uint8_t none = 0;
         ASSERT_EQ(ge.value(grid, c.column, c.row, &v, &none), 1);
         EXPECT_EQ(bool(none), c.none) << c.column << "," << c.row;
-        if (!c.none)
+        if (!c.none) {
             EXPECT_EQ(v, c.value) << c.column << "," << c.row;
+        }
     }
     ge.endRead(grid);
     ge.close(&grid);
@@ -595,45 +593,30 @@ TEST_F(Elevation, OnlyRegularFilesAreRead)
         {"hdr", readAll(folder.path("good.hdr"))},
     };
 
-    enum Kind { Pipe, Zero, Folder, Large };
-    const auto place = [&](const QString &path, Kind kind, const QByteArray &head = {}, qint64 size = 0) {
-        QFile::remove(path);
-        QDir(path).removeRecursively();
-        const QByteArray name = path.toLocal8Bit();
-        switch (kind) {
-        case Pipe: ASSERT_EQ(::mkfifo(name.constData(), 0600), 0); break;
-        case Zero: ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0); break;
-        case Folder: ASSERT_TRUE(QDir().mkpath(path)); break;
-        case Large: // a valid start, then a hole up to the size
-            writeAll(path, head);
-            ASSERT_EQ(::truncate(name.constData(), off_t(size)), 0);
-            break;
-        }
-    };
     const struct {
         const char *what;
         const char *file; // the file changed
         const char *grid; // the grid opened
-        Kind kind;
+        StandIn kind;
         bool opens;
         qint64 size;
     } cases[] = {
-        {"DTED pipe", "a.dt0", "a.dt0", Pipe, false, 0},
-        {"DTED device", "b.dt0", "b.dt0", Zero, false, 0},
-        {"DTED folder", "c.dt0", "c.dt0", Folder, false, 0},
-        {"DTED past 256 MiB", "d.dt0", "d.dt0", Large, false, (qint64(256) << 20) + 1},
-        {"DEM pipe", "a.dem", "a.dem", Pipe, false, 0},
-        {"DEM device", "b.dem", "b.dem", Zero, false, 0},
-        {"DEM past 64 MiB", "c.dem", "c.dem", Large, false, (qint64(64) << 20) + 1},
-        {"tile pipe", "a.bil", "a.bil", Pipe, false, 0},
-        {"tile past 4 GiB", "b.bil", "b.bil", Large, false, (qint64(4) << 30) + 1},
-        {"tile header pipe", "c.hdr", "c.bil", Pipe, false, 0},
-        {"tile header device", "d.hdr", "d.bil", Zero, false, 0},
-        {"tile header folder", "e.hdr", "e.bil", Folder, false, 0},
-        {"hillshade pipe", "f.mih", "f.dt0", Pipe, true, 0},
-        {"hillshade device", "g.mih", "g.dt0", Zero, true, 0},
-        {"colour file pipe", "hesquin.clr", "h.dt0", Pipe, true, 0},
-        {"colour file device", "hesquin.clr", "i.dt0", Zero, true, 0},
+        {"DTED pipe", "a.dt0", "a.dt0", StandIn::Pipe, false, 0},
+        {"DTED device", "b.dt0", "b.dt0", StandIn::Device, false, 0},
+        {"DTED folder", "c.dt0", "c.dt0", StandIn::Folder, false, 0},
+        {"DTED past 256 MiB", "d.dt0", "d.dt0", StandIn::Large, false, (qint64(256) << 20) + 1},
+        {"DEM pipe", "a.dem", "a.dem", StandIn::Pipe, false, 0},
+        {"DEM device", "b.dem", "b.dem", StandIn::Device, false, 0},
+        {"DEM past 64 MiB", "c.dem", "c.dem", StandIn::Large, false, (qint64(64) << 20) + 1},
+        {"tile pipe", "a.bil", "a.bil", StandIn::Pipe, false, 0},
+        {"tile past 4 GiB", "b.bil", "b.bil", StandIn::Large, false, (qint64(4) << 30) + 1},
+        {"tile header pipe", "c.hdr", "c.bil", StandIn::Pipe, false, 0},
+        {"tile header device", "d.hdr", "d.bil", StandIn::Device, false, 0},
+        {"tile header folder", "e.hdr", "e.bil", StandIn::Folder, false, 0},
+        {"hillshade pipe", "f.mih", "f.dt0", StandIn::Pipe, true, 0},
+        {"hillshade device", "g.mih", "g.dt0", StandIn::Device, true, 0},
+        {"colour file pipe", "hesquin.clr", "h.dt0", StandIn::Pipe, true, 0},
+        {"colour file device", "hesquin.clr", "i.dt0", StandIn::Device, true, 0},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -642,7 +625,7 @@ TEST_F(Elevation, OnlyRegularFilesAreRead)
         writeAll(grid, good[extension]);
         if (extension == "bil")
             writeAll(grid.section('.', 0, -2) + ".hdr", good["hdr"]);
-        place(changed, c.kind, good.value(changed.section('.', -1)), c.size);
+        placeStandIn(changed, c.kind, good.value(changed.section('.', -1)), c.size);
         GridRecord *record = nullptr;
         EXPECT_EQ(ge.open(u16(grid).c_str(), 0, &record), 1);
         EXPECT_EQ(record != nullptr, c.opens);
