@@ -519,6 +519,62 @@ TEST_F(Loading, PcxPagesAreChosenByControl)
     iff.unload(&record);
 }
 
+// What a counted memory file has handed out.
+std::int64_t bytesHandedOut = 0;
+DmReadFn memoryRead = nullptr;
+int countedRead(int handle, void *buffer, int count)
+{
+    const int n = memoryRead(handle, buffer, count);
+    bytesHandedOut += std::max(n, 0);
+    return n;
+}
+
+// A line that cannot be decoded fails the lines after it that depend on it
+// without decoding the file again: reading every line of a damaged file
+// reads it about once, not once a line.
+TEST_F(Loading, DamagedDataIsNotDecodedAgain)
+{
+    // Noise: files larger than the libraries' 64 KiB buffer.
+    run(QString("convert -size 200x600 xc: +noise Random -colorspace gray -depth 8 '%1'")
+            .arg(folder.path("noise.pgm")));
+    const struct {
+        const char *what, *file, *make, *library;
+        double at; // where the damage is, as a share of the file
+        bool cut; // cut short there, else 2 KB of 0xFF bytes
+    } cases[] = {
+        {"GIF cut short", "noise.gif", "convert '%1' '%2'", "cressop.so", 0.6, true},
+        {"TIFF strip damaged", "noise.tif", "convert '%1' -compress LZW -define tiff:rows-per-strip=400 '%2'",
+         "ardwell.so", 0.5, false},
+        {"BMP run-length cut short", "noise.bmp", "convert '%1' -type palette -compress RLE bmp3:'%2'", "halvorne.so",
+         0.6, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run(QString(c.make).arg(folder.path("noise.pgm"), folder.path(c.file))));
+        QByteArray bytes = readAll(folder.path(c.file));
+        const int at = int(bytes.size() * c.at);
+        if (c.cut)
+            bytes.truncate(at);
+        else
+            bytes.replace(at, 2048, QByteArray(2048, char(0xFF)));
+        MemoryFile memory {0, 0, std::uint32_t(bytes.size()), reinterpret_cast<std::uint8_t *>(bytes.data())};
+        memoryRead = iff.dmRead;
+        IffIo io {iff.dmOpen, iff.dmClose, countedRead, iff.dmWrite, iff.dmSeek, &memory};
+        IffRecord record = recordOf(c.library);
+        ASSERT_EQ(iff.open(&record, &io, IFF_READ | IFF_THROUGH_IO), IFF_OK);
+        bytesHandedOut = 0;
+        std::vector<std::uint8_t> line(3 * 200);
+        int failed = 0;
+        for (int l = 0; l < record.height; ++l)
+            failed += iff.seek(&record, l) != IFF_OK || iff.read(&record, line.data(), 1) != IFF_OK;
+        EXPECT_GT(failed, 0);
+        EXPECT_LT(failed, record.height);
+        EXPECT_LT(bytesHandedOut, 3 * bytes.size()) << failed << " lines failed";
+        iff.close(&record);
+        iff.unload(&record);
+    }
+}
+
 // Run-length files are read forward only; going back to any line, also in
 // a file of more lines than the decoder keeps the starts of, finds it.
 TEST_F(Loading, RunLengthFilesGoBackAnywhere)
