@@ -400,6 +400,46 @@ TEST_F(Images, FiveBitRedIsTwoHundredFortyEight)
     rh.close(&raster);
 }
 
+// A TGA's descriptor says where its first stored row goes: bit 5 clear,
+// the bottom (the usual origin, as netpbm writes it); set, the top. Drawn
+// as netpbm's tgatoppm decodes it, whichever origin and coding. ImageMagick
+// 6 writes the origin bit clear but its rows top first, so its default
+// output stands upside down in every reader that follows the descriptor;
+// with -orient TopLeft its file is right.
+TEST_F(Images, TgaOriginsAreTheDescriptors)
+{
+    // Red above blue.
+    const QString source = folder.path("red-over-blue.ppm");
+    ASSERT_TRUE(run(QString("convert -size 6x2 xc:red -size 6x3 xc:blue -append '%1'").arg(source)));
+    const struct {
+        const char *file, *make;
+        int descriptor;
+        bool redOnTop;
+    } cases[] = {
+        {"netpbm.tga", "ppmtotga -rgb -norle '%1' > '%2'", 0x00, true},
+        {"netpbm-rle.tga", "ppmtotga -rgb '%1' > '%2'", 0x00, true},
+        {"magick-top-left.tga", "convert '%1' -orient TopLeft '%2'", 0x20, true},
+        {"magick-top-left-rle.tga", "convert '%1' -orient TopLeft -compress RLE '%2'", 0x20, true},
+        {"magick.tga", "convert '%1' '%2'", 0x00, false},
+        {"magick-rle.tga", "convert '%1' -compress RLE '%2'", 0x00, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = make(c.make, source, c.file);
+        const QByteArray bytes = readAll(file);
+        ASSERT_GE(bytes.size(), 18);
+        EXPECT_EQ(std::uint8_t(bytes[17]) & 0x30, c.descriptor);
+        run(QString("tgatoppm '%1' > '%2'").arg(file, folder.path("netpbm.ppm")));
+        const Pixels netpbm = imageMagickPixels(folder.path("netpbm.ppm"), scratch);
+        ASSERT_EQ(std::make_pair(netpbm.width, netpbm.height), std::make_pair(6, 5));
+        EXPECT_EQ(netpbm.at(0, 0)[0] == 255, c.redOnTop);
+        RasterRecord raster;
+        ASSERT_TRUE(open(raster, file));
+        EXPECT_EQ(drawMismatches(rh, raster, {0, 0, 6, 5}, netpbm, rowsOf(0, 5)), 0);
+        rh.close(&raster);
+    }
+}
+
 // The rows of an interlaced image of height 10 lie in the file as its four
 // passes put them: row 4 is file line 2, row 2 line 3, row 1 line 5, row 9 line 9.
 TEST_F(Images, InterlacedRowsLieInPassOrder)
