@@ -3,6 +3,7 @@
 // PCX written through it and read back by it and by the reference tools.
 #include "ImageSupport.h"
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -201,6 +202,10 @@ TEST_F(Loading, MemoryFilesGrowAndShrink)
     EXPECT_EQ(iff.dmSeek(r, 5, IFF_SEEK_CUR), 15);
     EXPECT_EQ(iff.dmSeek(r, 99, 7), 15); // an unknown origin leaves it
     EXPECT_EQ(iff.dmSeek(r, -16, IFF_SEEK_CUR), -1);
+    EXPECT_EQ(iff.dmSeek(r, 0, IFF_SEEK_CUR), 15);
+    EXPECT_EQ(iff.dmSeek(r, LONG_MAX, IFF_SEEK_CUR), -1); // no position that far, and no overflow
+    EXPECT_EQ(iff.dmSeek(r, LONG_MAX, IFF_SEEK_END), -1);
+    EXPECT_EQ(iff.dmSeek(r, LONG_MIN, IFF_SEEK_END), -1);
     EXPECT_EQ(iff.dmSeek(r, 0, IFF_SEEK_CUR), 15);
     EXPECT_EQ(iff.dmSeek(r, 400000, IFF_SEEK_SET), 400000);
     EXPECT_EQ(iff.dmRead(r, bytes, 8), 0); // beyond the end

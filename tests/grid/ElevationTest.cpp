@@ -429,6 +429,8 @@ TEST_F(Elevation, DamagedFilesAreRefused)
         {"absurd-columns.dem", with(goodDem, 858, "999999"), ""},
         {"zero-spacing.dem", with(goodDem, 816, "0.000000D+00"), ""},
         {"long-profile.dem", with(goodDem, 1024 + 12, "999999"), ""},
+        {"infinite-elevations.dem", with(with(goodDem, 840, "  1.0D+308  "), 1024 + 72, "               -1.0D+308"),
+         ""},
         {"short-data.dem", tileData.left(100), tileHeader},
         {"eight-bit.dem", tileData, QByteArray(tileHeader).replace("NBITS 16", "NBITS 8")},
         {"negative-columns.dem", tileData, QByteArray(tileHeader).replace("NCOLS 20", "NCOLS -20")},

@@ -186,6 +186,11 @@ private:
                 error = path_ + ": profile " + std::to_string(c + 1) + " is damaged or missing";
                 return false;
             }
+            // Every elevation it can give must be a number.
+            if (!std::isfinite(32768 * dz + std::abs(p.datum))) {
+                error = path_ + ": profile " + std::to_string(c + 1) + " has elevations beyond any number";
+                return false;
+            }
             p.count = m;
             p.first = values.size();
             for (long k = 0; k < m; ++k) {
