@@ -776,6 +776,7 @@ TEST_F(Probed, FailedLinesAreNotReadAgain)
     }
     EXPECT_EQ(log(), expected);
     rh.endDraw(&raster);
+    rh.close(&raster);
 
     // Interlaced, 10 rows: file lines from 6 fail, rows 3, 5, 7 and 9.
     ASSERT_TRUE(draw(raster, " 64 10 2 8 2 ramp 0 6", {0, 0, 64, 10}));
