@@ -9,8 +9,15 @@
 #   pcx        the PCX format library, reading and writing (tests/grid/fuzz/corpus-pcx)
 #   tga        the TGA format library (tests/grid/fuzz/corpus-tga)
 #   bmp        the BMP format library (tests/grid/fuzz/corpus-bmp)
-# New inputs that reach new code go to build-fuzz/corpus-<harness>; crashes to
-# build-fuzz/. Installs clang with apt-get when it is missing.
+#   tiff       the TIFF format library over libtiff (tests/grid/fuzz/corpus-tiff)
+#   gif        the GIF format library over giflib (tests/grid/fuzz/corpus-gif)
+#   jpeg       the JPEG format library over libjpeg-turbo (tests/grid/fuzz/corpus-jpeg)
+#   rostevin   the image handler end to end: a file by name through the
+#              loader and the format library it chooses, drawn as the map
+#              draws it (tests/grid/fuzz/corpus-rostevin)
+# New inputs that reach new code go to build-fuzz/corpus-<harness>; crashes,
+# inputs slower than 30 s and ones that take more than 2 GB to build-fuzz/.
+# Installs clang with apt-get when it is missing.
 #   scripts/fuzz.sh [harness] [seconds]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -20,8 +27,9 @@ case "$harness" in
   elevation) corpus="$root/tests/grid/fuzz/corpus"; maxlen=65536 ;;
   link) corpus="$root/tests/link/fuzz/corpus"; maxlen=4096 ;;
   tindrel) corpus="$root/tests/grid/fuzz/tindrel-corpus"; maxlen=70000 ;; # room for a row longer than a block
-  identify|pcx|tga|bmp) corpus="$root/tests/grid/fuzz/corpus-$harness"; maxlen=65536 ;;
-  *) echo "fuzz.sh: no harness '$harness' (elevation, link, tindrel, identify, pcx, tga, bmp)" >&2; exit 2 ;;
+  identify|pcx|tga|bmp|tiff|gif|jpeg|rostevin) corpus="$root/tests/grid/fuzz/corpus-$harness"; maxlen=65536 ;;
+  *) echo "fuzz.sh: no harness '$harness' (elevation, link, tindrel, identify, pcx, tga, bmp, tiff, gif, jpeg, rostevin)" >&2
+     exit 2 ;;
 esac
 if ! command -v clang++ >/dev/null 2>&1; then
   sudo=""
@@ -35,4 +43,5 @@ out="$root/build-fuzz"
 mkdir -p "$out/corpus-$harness"
 cp -n "$corpus"/* "$out/corpus-$harness/" 2>/dev/null || true
 cd "$out"
-"$out/bin/${harness}_fuzzer" -max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=2048 "corpus-$harness"
+"$out/bin/${harness}_fuzzer" -max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=2048 -timeout=30 \
+  "corpus-$harness"

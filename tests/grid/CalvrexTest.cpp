@@ -3,6 +3,7 @@
 // PCX written through it and read back by it and by the reference tools.
 #include "ImageSupport.h"
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -116,6 +117,46 @@ TEST_F(Loading, SourcesThatCannotBeIdentified)
     EXPECT_EQ(iff.identify(&refusing, 0, &library), IFF_NO_SOURCE);
 }
 
+// A file named to the loader, a format library or the handler must be a
+// regular file of at most 4 GiB: a pipe is not waited for, neither to read
+// nor to write; a device is not read; a folder is refused.
+TEST_F(Loading, NamedFilesMustBeRegular)
+{
+    ASSERT_TRUE(run(QString("convert -size 8x6 gradient: bmp3:'%1'").arg(folder.path("small.bmp"))));
+    const QByteArray bmp = readAll(folder.path("small.bmp"));
+    const struct {
+        const char *what;
+        StandIn kind;
+    } cases[] = {
+        {"pipe", StandIn::Pipe},
+        {"device", StandIn::Device},
+        {"folder", StandIn::Folder},
+        {"a bitmap past 4 GiB", StandIn::Large},
+    };
+    const std::string file = folder.file("named.bmp");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        placeStandIn(folder.path("named.bmp"), c.kind, bmp, (qint64(4) << 30) + 1);
+        const char *library = "unset";
+        EXPECT_EQ(iff.identify(file.c_str(), 1, &library), IFF_NO_SOURCE);
+        for (const char *name : FORMAT_LIBRARIES) {
+            IffRecord record = recordOf(name);
+            EXPECT_NE(iff.open(&record, file.c_str(), IFF_READ), IFF_OK) << name;
+            iff.unload(&record);
+        }
+        EXPECT_EQ(folder.rh.isFormat(file.c_str()), 0);
+        RasterRecord raster {};
+        EXPECT_EQ(folder.rh.open(&raster, file.c_str(), 0), 0);
+        EXPECT_NE(raster.status, 0);
+        if (c.kind != StandIn::Large) {
+            IffRecord pcx = recordOf("umbrast.so", 8, 6, IFF_GREY, 8);
+            EXPECT_NE(iff.open(&pcx, file.c_str(), IFF_CREATE), IFF_OK);
+            iff.unload(&pcx);
+        }
+    }
+    EXPECT_EQ(loaded(), 0);
+}
+
 // Writing 300,000 bytes grows the buffer in steps of 262,140 to 524,280;
 // the close gives back all but the bytes written.
 TEST_F(Loading, MemoryFilesGrowAndShrink)
@@ -161,6 +202,10 @@ TEST_F(Loading, MemoryFilesGrowAndShrink)
     EXPECT_EQ(iff.dmSeek(r, 5, IFF_SEEK_CUR), 15);
     EXPECT_EQ(iff.dmSeek(r, 99, 7), 15); // an unknown origin leaves it
     EXPECT_EQ(iff.dmSeek(r, -16, IFF_SEEK_CUR), -1);
+    EXPECT_EQ(iff.dmSeek(r, 0, IFF_SEEK_CUR), 15);
+    EXPECT_EQ(iff.dmSeek(r, LONG_MAX, IFF_SEEK_CUR), -1); // no position that far, and no overflow
+    EXPECT_EQ(iff.dmSeek(r, LONG_MAX, IFF_SEEK_END), -1);
+    EXPECT_EQ(iff.dmSeek(r, LONG_MIN, IFF_SEEK_END), -1);
     EXPECT_EQ(iff.dmSeek(r, 0, IFF_SEEK_CUR), 15);
     EXPECT_EQ(iff.dmSeek(r, 400000, IFF_SEEK_SET), 400000);
     EXPECT_EQ(iff.dmRead(r, bytes, 8), 0); // beyond the end
@@ -477,6 +522,62 @@ TEST_F(Loading, PcxPagesAreChosenByControl)
     EXPECT_EQ(iff.control(&record, IFF_PALETTE_GET, 0, 0, &error), IFF_UNSUPPORTED); // colour has no palette
     iff.close(&record);
     iff.unload(&record);
+}
+
+// What a counted memory file has handed out.
+std::int64_t bytesHandedOut = 0;
+DmReadFn memoryRead = nullptr;
+int countedRead(int handle, void *buffer, int count)
+{
+    const int n = memoryRead(handle, buffer, count);
+    bytesHandedOut += std::max(n, 0);
+    return n;
+}
+
+// A line that cannot be decoded fails the lines after it that depend on it
+// without decoding the file again: reading every line of a damaged file
+// reads it about once, not once a line.
+TEST_F(Loading, DamagedDataIsNotDecodedAgain)
+{
+    // Noise: files larger than the libraries' 64 KiB buffer.
+    run(QString("convert -size 200x600 xc: +noise Random -colorspace gray -depth 8 '%1'")
+            .arg(folder.path("noise.pgm")));
+    const struct {
+        const char *what, *file, *make, *library;
+        double at; // where the damage is, as a share of the file
+        bool cut; // cut short there, else 2 KB of 0xFF bytes
+    } cases[] = {
+        {"GIF cut short", "noise.gif", "convert '%1' '%2'", "cressop.so", 0.6, true},
+        {"TIFF strip damaged", "noise.tif", "convert '%1' -compress LZW -define tiff:rows-per-strip=400 '%2'",
+         "ardwell.so", 0.5, false},
+        {"BMP run-length cut short", "noise.bmp", "convert '%1' -type palette -compress RLE bmp3:'%2'", "halvorne.so",
+         0.6, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(run(QString(c.make).arg(folder.path("noise.pgm"), folder.path(c.file))));
+        QByteArray bytes = readAll(folder.path(c.file));
+        const int at = int(bytes.size() * c.at);
+        if (c.cut)
+            bytes.truncate(at);
+        else
+            bytes.replace(at, 2048, QByteArray(2048, char(0xFF)));
+        MemoryFile memory {0, 0, std::uint32_t(bytes.size()), reinterpret_cast<std::uint8_t *>(bytes.data())};
+        memoryRead = iff.dmRead;
+        IffIo io {iff.dmOpen, iff.dmClose, countedRead, iff.dmWrite, iff.dmSeek, &memory};
+        IffRecord record = recordOf(c.library);
+        ASSERT_EQ(iff.open(&record, &io, IFF_READ | IFF_THROUGH_IO), IFF_OK);
+        bytesHandedOut = 0;
+        std::vector<std::uint8_t> line(3 * 200);
+        int failed = 0;
+        for (int l = 0; l < record.height; ++l)
+            failed += iff.seek(&record, l) != IFF_OK || iff.read(&record, line.data(), 1) != IFF_OK;
+        EXPECT_GT(failed, 0);
+        EXPECT_LT(failed, record.height);
+        EXPECT_LT(bytesHandedOut, 3 * bytes.size()) << failed << " lines failed";
+        iff.close(&record);
+        iff.unload(&record);
+    }
 }
 
 // Run-length files are read forward only; going back to any line, also in

@@ -5,6 +5,7 @@
 #include "GridText.h"
 
 #include <algorithm>
+#include <fstream>
 
 namespace {
 
@@ -428,6 +429,8 @@ TEST_F(Elevation, DamagedFilesAreRefused)
         {"absurd-columns.dem", with(goodDem, 858, "999999"), ""},
         {"zero-spacing.dem", with(goodDem, 816, "0.000000D+00"), ""},
         {"long-profile.dem", with(goodDem, 1024 + 12, "999999"), ""},
+        {"infinite-elevations.dem", with(with(goodDem, 840, "  1.0D+308  "), 1024 + 72, "               -1.0D+308"),
+         ""},
         {"short-data.dem", tileData.left(100), tileHeader},
         {"eight-bit.dem", tileData, QByteArray(tileHeader).replace("NBITS 16", "NBITS 8")},
         {"negative-columns.dem", tileData, QByteArray(tileHeader).replace("NCOLS 20", "NCOLS -20")},
@@ -464,6 +467,179 @@ TEST_F(Elevation, DamagedFilesAreRefused)
             EXPECT_NE(raster.status, RASTER_OK) << module;
             closeGrid(&record);
         }
+    }
+}
+
+// Headers whose sizes wrap, overflow a conversion or reach past the file
+// are refused; the same header with sane sizes opens.
+TEST_F(Elevation, HostileTileHeadersAreRefused)
+{
+    const RawGrid tile = surface(10, 2, 100, 40, 0.01, 0.01, -9999);
+    const QByteArray sane = "BYTEORDER M\nLAYOUT BIL\nNROWS 2\nNCOLS 10\nNBANDS 1\nNBITS 16\nULXMAP 100\n"
+                            "ULYMAP 40\nXDIM 0.01\nYDIM 0.01\n";
+    const struct {
+        const char *name;
+        QByteArray extra; // lines after the sane ones (a later key wins)
+        bool opens;
+    } cases[] = {
+        {"sane", "", true},
+        {"sane-skip", "SKIPBYTES 0\nTOTALROWBYTES 20\n", true},
+        // 2^64 - 2^39 + 2^39 + 20 wraps to 20 bytes needed: row 0 would
+        // be read 2^39 bytes before the data.
+        {"wrapping-skip", "SKIPBYTES 18446743523953737728\nTOTALROWBYTES 549755813888\n", false},
+        {"huge-skip", "SKIPBYTES 1e30\n", false},
+        {"skip-past-the-file", "SKIPBYTES 41\n", false},
+        {"fractional-skip", "SKIPBYTES 0.5\n", false},
+        {"negative-skip", "SKIPBYTES -2\n", false},
+        {"huge-rows", "TOTALROWBYTES 1e30\n", false},
+        {"rows-past-the-file", "NROWS 200000\nTOTALROWBYTES 1000000000000\n", false},
+        {"rows-beyond-any-map", "XDIM 1e308\n", false},
+        {"header-larger-than-a-megabyte", QByteArray(1 << 20, '\n'), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString data = folder.path(QString(c.name) + ".bil");
+        writeEhdr(data, folder.path(QString(c.name) + ".hdr"), tile, true);
+        writeAll(folder.path(QString(c.name) + ".hdr"), sane + c.extra);
+        GridRecord *grid = nullptr;
+        EXPECT_EQ(ge.open(u16(data).c_str(), 0, &grid), 1);
+        EXPECT_EQ(grid != nullptr, c.opens);
+        if (!grid)
+            continue;
+        ASSERT_EQ(ge.startRead(grid), 1);
+        double v = 0;
+        std::uint8_t none = 0;
+        EXPECT_EQ(ge.value(grid, 9, 1, &v, &none), 1);
+        EXPECT_EQ(v, tile.at(9, 1));
+        ge.endRead(grid);
+        ge.close(&grid);
+    }
+}
+
+// The largest resident set since `resetPeakMemory`, in kB.
+void resetPeakMemory() { std::ofstream("/proc/self/clear_refs") << "5"; }
+long peakMemory()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::stol(line.substr(6));
+    return -1;
+}
+
+// 2000 profiles of one value each, alternately at the south and the north
+// end of 200,000 rows: a file of some 100 KB that spans 400 million cells.
+// Only the values it holds are kept.
+TEST_F(Elevation, DemProfilesFarApartCostOnlyTheirData)
+{
+    QByteArray a(1024, ' ');
+    const auto put = [&](int at, const QByteArray &text) { a.replace(at, text.size(), text); };
+    put(156, "     0"), put(162, "     0"), put(528, "     3");
+    put(816, "0.300000D+02"), put(828, "0.300000D+02"), put(840, "0.100000D+01");
+    put(852, "     1"), put(858, "  2000");
+    QByteArray dem = a;
+    for (int c = 0; c < 2000; ++c)
+        dem += QString("1 %1 1 1 %2 %3 0 0 0 %4\n")
+                   .arg(c + 1)
+                   .arg(396000 + 30 * c)
+                   .arg(c % 2 ? 199999 * 30 : 0)
+                   .arg(c % 2 ? 7 : 5)
+                   .toLatin1();
+    ASSERT_LT(dem.size(), 100000);
+    writeAll(folder.path("far-apart.dem"), dem);
+
+    resetPeakMemory();
+    const long before = peakMemory();
+    GridRecord *grid = open(folder.path("far-apart.dem"));
+    const long used = peakMemory() - before;
+    ASSERT_NE(grid, nullptr);
+    EXPECT_LT(used, 64 * 1024) << "kB";
+    std::int32_t w = 0, h = 0;
+    ge.dimensions(grid, &w, &h);
+    EXPECT_EQ(std::make_pair(w, h), std::make_pair(2000, 200000));
+    double lo = 0, hi = 0;
+    ge.minMax(grid, &lo, &hi);
+    EXPECT_EQ(std::make_pair(lo, hi), std::make_pair(5.0, 7.0));
+    ASSERT_EQ(ge.startRead(grid), 1);
+    const struct {
+        int column, row;
+        double value;
+        bool none;
+    } cells[] = {{0, 199999, 5, false}, {1, 0, 7, false}, {0, 0, 0, true}, {1, 199999, 0, true}, {2, 100000, 0, true}};
+    for (const auto &c : cells) {
+        double v = 0;
+        std::uint8_t none = 0;
+        ASSERT_EQ(ge.value(grid, c.column, c.row, &v, &none), 1);
+        EXPECT_EQ(bool(none), c.none) << c.column << "," << c.row;
+        if (!c.none) {
+            EXPECT_EQ(v, c.value) << c.column << "," << c.row;
+        }
+    }
+    ge.endRead(grid);
+    ge.close(&grid);
+}
+
+// Every file a reader opens must be a regular file within the reader's
+// limit: a pipe is not waited for, a device not read, a folder refused.
+TEST_F(Elevation, OnlyRegularFilesAreRead)
+{
+    const RawGrid sample = surface(121, 121, 110, 26, 30.0 / 3600, 30.0 / 3600, -32767);
+    const RawGrid tile = surface(20, 10, 100, 40, 0.01, 0.01, -9999);
+    writeEhdr(folder.path("good.bil"), folder.path("good.hdr"), tile, true);
+    // The good bytes of each kind of file, by extension.
+    const QMap<QString, QByteArray> good = {
+        {"dt0", readAll(make(sample, "good.dt0", "-of DTED -a_srs EPSG:4326"))},
+        {"dem", readAll(make(sample, "good.dem", "-of USGSDEM -a_srs EPSG:4326"))},
+        {"bil", readAll(folder.path("good.bil"))},
+        {"hdr", readAll(folder.path("good.hdr"))},
+    };
+
+    const struct {
+        const char *what;
+        const char *file; // the file changed
+        const char *grid; // the grid opened
+        StandIn kind;
+        bool opens;
+        qint64 size;
+    } cases[] = {
+        {"DTED pipe", "a.dt0", "a.dt0", StandIn::Pipe, false, 0},
+        {"DTED device", "b.dt0", "b.dt0", StandIn::Device, false, 0},
+        {"DTED folder", "c.dt0", "c.dt0", StandIn::Folder, false, 0},
+        {"DTED past 256 MiB", "d.dt0", "d.dt0", StandIn::Large, false, (qint64(256) << 20) + 1},
+        {"DEM pipe", "a.dem", "a.dem", StandIn::Pipe, false, 0},
+        {"DEM device", "b.dem", "b.dem", StandIn::Device, false, 0},
+        {"DEM past 64 MiB", "c.dem", "c.dem", StandIn::Large, false, (qint64(64) << 20) + 1},
+        {"tile pipe", "a.bil", "a.bil", StandIn::Pipe, false, 0},
+        {"tile past 4 GiB", "b.bil", "b.bil", StandIn::Large, false, (qint64(4) << 30) + 1},
+        {"tile header pipe", "c.hdr", "c.bil", StandIn::Pipe, false, 0},
+        {"tile header device", "d.hdr", "d.bil", StandIn::Device, false, 0},
+        {"tile header folder", "e.hdr", "e.bil", StandIn::Folder, false, 0},
+        {"hillshade pipe", "f.mih", "f.dt0", StandIn::Pipe, true, 0},
+        {"hillshade device", "g.mih", "g.dt0", StandIn::Device, true, 0},
+        {"colour file pipe", "hesquin.clr", "h.dt0", StandIn::Pipe, true, 0},
+        {"colour file device", "hesquin.clr", "i.dt0", StandIn::Device, true, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString grid = folder.path(c.grid), changed = folder.path(c.file);
+        const QString extension = grid.section('.', -1);
+        writeAll(grid, good[extension]);
+        if (extension == "bil")
+            writeAll(grid.section('.', 0, -2) + ".hdr", good["hdr"]);
+        placeStandIn(changed, c.kind, good.value(changed.section('.', -1)), c.size);
+        GridRecord *record = nullptr;
+        EXPECT_EQ(ge.open(u16(grid).c_str(), 0, &record), 1);
+        EXPECT_EQ(record != nullptr, c.opens);
+        if (record) {
+            std::int32_t flag = 1;
+            auto contains = folder.fn<int (*)(GridRecord *, std::int32_t *)>("GE_ContainHillshade");
+            EXPECT_EQ(contains(record, &flag), 1);
+            EXPECT_EQ(flag, 0);
+            ge.close(&record);
+        }
+        if (QString(c.file) == "hesquin.clr")
+            QFile::remove(changed);
     }
 }
 

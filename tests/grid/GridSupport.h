@@ -10,10 +10,14 @@
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -83,6 +87,40 @@ struct Engine {
 };
 
 inline std::u16string u16(const QString &s) { return s.toStdU16String(); }
+
+inline QByteArray readAll(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return f.readAll();
+}
+
+inline void writeAll(const QString &path, const QByteArray &bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+// What a test puts where a reader expects a file: a pipe, the endless
+// device /dev/zero, a folder, or a regular file of `size` bytes that
+// begins with `head` and ends in a hole (so it takes no room).
+enum class StandIn { Pipe, Device, Folder, Large };
+inline void placeStandIn(const QString &path, StandIn kind, const QByteArray &head = {}, qint64 size = 0)
+{
+    QFile::remove(path);
+    QDir(path).removeRecursively();
+    const QByteArray name = path.toLocal8Bit();
+    switch (kind) {
+    case StandIn::Pipe: ASSERT_EQ(::mkfifo(name.constData(), 0600), 0); break;
+    case StandIn::Device: ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0); break;
+    case StandIn::Folder: ASSERT_TRUE(QDir().mkpath(path)); break;
+    case StandIn::Large:
+        writeAll(path, head);
+        ASSERT_EQ(::truncate(name.constData(), off_t(size)), 0);
+        break;
+    }
+}
 
 // A raw grid of GDAL's EHdr form: values row by row from the north.
 struct RawGrid {

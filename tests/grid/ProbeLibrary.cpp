@@ -1,10 +1,12 @@
 // A format library for the image handler's tests, copied in place of one of
 // the real ones. Its image file is a line of text after a TIFF mark:
-//   II*<NUL> width height kind bits lineOrder palette lineBytes
+//   II*<NUL> width height kind bits lineOrder palette lineBytes [failFrom]
 // palette: "none" (it has none), "ramp" (2^bits grey entries), "long" (it
 // says its palette is 300 entries and writes them all), "broken" (asking
 // for it fails with 9); lineBytes: the line size it reports (0: the true
-// one, which it always delivers). Byte i of file line L is (7L + 3i) mod 256.
+// one, which it always delivers); failFrom: the first file line whose read
+// fails with 9, as a damaged run-length file's would (none when absent).
+// Byte i of file line L is (7L + 3i) mod 256.
 // Kinds 4 and 6 have three planes of lines. Every open, close, seek and
 // read goes into a log that ProbeLog returns.
 #include "IffRecords.h"
@@ -25,6 +27,7 @@ struct ProbeImage {
     int width = 0, height = 0, kind = 0, bits = 8, order = 0, reported = 0;
     std::string palette;
     int lines = 0, lineBytes = 0, next = 0;
+    int failFrom = -1;
 };
 
 ProbeImage images[IFF_MAX_IMAGES];
@@ -63,6 +66,8 @@ EXPORT int IFFOpen(const void *source, int mode, IffRecord *record)
     std::istringstream fields(text.substr(4));
     if (!(fields >> p.width >> p.height >> p.kind >> p.bits >> p.order >> p.palette >> p.reported))
         return -IFF_NOT_FORMAT;
+    if (!(fields >> p.failFrom))
+        p.failFrom = -1;
     p.open = true;
     p.lineBytes = trueLineBytes(p);
     p.lines = p.kind == IFF_RGB_PLANES || p.kind == IFF_RGB_PLANES_OTHER ? 3 * p.height : p.height;
@@ -103,6 +108,10 @@ EXPORT int IFFGetLine(int handle, int count, void *buffer, int)
         return IFF_BAD_LINE;
     auto *out = static_cast<std::uint8_t *>(buffer);
     for (int k = 0; k < count; ++k, ++p->next) {
+        if (p->failFrom >= 0 && p->next >= p->failFrom) {
+            log += "fail " + std::to_string(p->next) + " ";
+            return IFF_BAD_DATA;
+        }
         log += "read " + std::to_string(p->next) + " ";
         for (int i = 0; i < p->lineBytes; ++i)
             *out++ = std::uint8_t(7 * p->next + 3 * i);

@@ -400,6 +400,46 @@ TEST_F(Images, FiveBitRedIsTwoHundredFortyEight)
     rh.close(&raster);
 }
 
+// A TGA's descriptor says where its first stored row goes: bit 5 clear,
+// the bottom (the usual origin, as netpbm writes it); set, the top. Drawn
+// as netpbm's tgatoppm decodes it, whichever origin and coding. ImageMagick
+// 6 writes the origin bit clear but its rows top first, so its default
+// output stands upside down in every reader that follows the descriptor;
+// with -orient TopLeft its file is right.
+TEST_F(Images, TgaOriginsAreTheDescriptors)
+{
+    // Red above blue.
+    const QString source = folder.path("red-over-blue.ppm");
+    ASSERT_TRUE(run(QString("convert -size 6x2 xc:red -size 6x3 xc:blue -append '%1'").arg(source)));
+    const struct {
+        const char *file, *make;
+        int descriptor;
+        bool redOnTop;
+    } cases[] = {
+        {"netpbm.tga", "ppmtotga -rgb -norle '%1' > '%2'", 0x00, true},
+        {"netpbm-rle.tga", "ppmtotga -rgb '%1' > '%2'", 0x00, true},
+        {"magick-top-left.tga", "convert '%1' -orient TopLeft '%2'", 0x20, true},
+        {"magick-top-left-rle.tga", "convert '%1' -orient TopLeft -compress RLE '%2'", 0x20, true},
+        {"magick.tga", "convert '%1' '%2'", 0x00, false},
+        {"magick-rle.tga", "convert '%1' -compress RLE '%2'", 0x00, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString file = make(c.make, source, c.file);
+        const QByteArray bytes = readAll(file);
+        ASSERT_GE(bytes.size(), 18);
+        EXPECT_EQ(std::uint8_t(bytes[17]) & 0x30, c.descriptor);
+        run(QString("tgatoppm '%1' > '%2'").arg(file, folder.path("netpbm.ppm")));
+        const Pixels netpbm = imageMagickPixels(folder.path("netpbm.ppm"), scratch);
+        ASSERT_EQ(std::make_pair(netpbm.width, netpbm.height), std::make_pair(6, 5));
+        EXPECT_EQ(netpbm.at(0, 0)[0] == 255, c.redOnTop);
+        RasterRecord raster;
+        ASSERT_TRUE(open(raster, file));
+        EXPECT_EQ(drawMismatches(rh, raster, {0, 0, 6, 5}, netpbm, rowsOf(0, 5)), 0);
+        rh.close(&raster);
+    }
+}
+
 // The rows of an interlaced image of height 10 lie in the file as its four
 // passes put them: row 4 is file line 2, row 2 line 3, row 1 line 5, row 9 line 9.
 TEST_F(Images, InterlacedRowsLieInPassOrder)
@@ -688,8 +728,9 @@ TEST_F(Probed, BottomFirstStripsReadTheFileForward)
     EXPECT_EQ(log(), expected);
     rh.endDraw(&raster);
 
-    // Strips of 25 rows (40,000 bytes a row): each later strip opens the
-    // image again and reads from its lowest row, so no read goes backward.
+    // Strips of 25 rows (40,000 bytes a row): each later strip goes back to
+    // its lowest row in the same open image, whose library keeps its place,
+    // and reads forward from there.
     rh.close(&raster);
     ASSERT_TRUE(draw(raster, " 40000 100 2 8 1 ramp 0", {0, 0, 40000, 100}));
     for (int row = 0; row < 100; ++row) {
@@ -699,13 +740,52 @@ TEST_F(Probed, BottomFirstStripsReadTheFileForward)
     }
     expected.clear();
     for (int start : {75, 50, 25, 0}) {
-        if (start != 75)
-            expected += "close open ";
         expected += "seek " + std::to_string(start) + " ";
         for (int fileLine = start; fileLine < start + 25; ++fileLine)
             expected += "read " + std::to_string(fileLine) + " ";
     }
     EXPECT_EQ(log(), expected);
+    rh.endDraw(&raster);
+    rh.close(&raster);
+}
+
+// A line that fails fails the lines after it in the file: the rows read
+// before it are kept, and no line is read twice. Bottom first, file lines
+// from 90 fail: rows 0 to 9.
+TEST_F(Probed, FailedLinesAreNotReadAgain)
+{
+    RasterRecord raster;
+    ASSERT_TRUE(draw(raster, " 40000 100 2 8 1 ramp 0 90", {0, 0, 40000, 100}));
+    for (int row = 0; row < 100; ++row) {
+        std::uint8_t *line = nullptr;
+        const bool damaged = row < 10;
+        ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), damaged ? 0 : 1) << "row " << row;
+        if (damaged)
+            EXPECT_EQ(raster.status, 5);
+        else
+            ASSERT_EQ(line[39999], byteOf(99 - row, 39999)) << "row " << row;
+    }
+    std::string expected = "seek 75 ";
+    for (int fileLine = 75; fileLine < 90; ++fileLine)
+        expected += "read " + std::to_string(fileLine) + " ";
+    expected += "fail 90 ";
+    for (int start : {50, 25, 0}) {
+        expected += "seek " + std::to_string(start) + " ";
+        for (int fileLine = start; fileLine < start + 25; ++fileLine)
+            expected += "read " + std::to_string(fileLine) + " ";
+    }
+    EXPECT_EQ(log(), expected);
+    rh.endDraw(&raster);
+    rh.close(&raster);
+
+    // Interlaced, 10 rows: file lines from 6 fail, rows 3, 5, 7 and 9.
+    ASSERT_TRUE(draw(raster, " 64 10 2 8 2 ramp 0 6", {0, 0, 64, 10}));
+    for (int row = 0; row < 10; ++row) {
+        std::uint8_t *line = nullptr;
+        EXPECT_EQ(rh.getLine(&raster, row, &line, nullptr), row % 2 && row > 1 ? 0 : 1) << "row " << row;
+    }
+    EXPECT_EQ(log(),
+              "seek 0 read 0 seek 1 read 1 seek 2 read 2 seek 3 read 3 seek 4 read 4 seek 5 read 5 seek 6 fail 6 ");
     rh.endDraw(&raster);
     rh.close(&raster);
 }
@@ -720,7 +800,7 @@ TEST_F(Probed, SparseRowsMakeStripsOfOne)
         ASSERT_EQ(rh.getLine(&raster, row, &line, nullptr), 1);
         EXPECT_EQ(line[5], byteOf(99 - row, 5));
     }
-    EXPECT_EQ(log(), "seek 89 read 89 close open seek 49 read 49 ");
+    EXPECT_EQ(log(), "seek 89 read 89 seek 49 read 49 ");
     rh.endDraw(&raster);
     rh.close(&raster);
 }

@@ -63,20 +63,6 @@ std::uint8_t pattern(int band, int row, int column, int generation = 0)
     return std::uint8_t(v >> 23);
 }
 
-QByteArray readAll(const QString &path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return f.readAll();
-}
-
-void writeAll(const QString &path, const QByteArray &bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
-    ASSERT_EQ(f.write(bytes), bytes.size());
-}
-
 // One band as a binary PGM, three as a PPM: sources GDAL translates.
 void writePnm(const QString &path, const Image &image)
 {
@@ -780,6 +766,41 @@ TEST_F(TindrelScenes, HostileSideFilesAreRefused)
     Raster bits(path("bits.bil"), 0);
     EXPECT_EQ(bits.status, 0);
     EXPECT_EQ(bits.record.pixelKind, PIXELS_BITS);
+}
+
+// Side files past 16 MiB and images past 64 GiB are refused rather than
+// read to their end, even when every line of them would do (a palette of
+// 200,000 lines, 1.6 MB, is read: HostileSideFilesAreRefused).
+TEST_F(TindrelScenes, FilesBeyondTheirLimitsAreRefused)
+{
+    const qint64 textLimit = qint64(16) << 20;
+    const QByteArray header = sceneHeader(16, 4, 1, "1 1 1");
+    const QByteArray palette = QByteArray("3 4 5 6\n").repeated(int(textLimit / 8) + 1);
+    const QByteArray stretch = "1 0 0 0 0 10 110\n" + QByteArray("!\n").repeated(int(textLimit / 2));
+    const struct {
+        const char *what;
+        const char *extension;
+        QByteArray content;
+    } cases[] = {
+        {"header", ".hdr", header + QByteArray(int(textLimit), '\n')},
+        {"palette", ".clr", palette},
+        {"stretch", ".stx", stretch},
+    };
+    const Image image = makeImage(16, 4, 1);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        freshScene(dir, "large.bil", image, header);
+        ASSERT_GT(c.content.size(), textLimit);
+        writeAll(path(QString("large") + c.extension), c.content);
+        EXPECT_EQ(tindrel().isFormat(path("large.bil").toLocal8Bit().constData()), QString(c.extension) != ".hdr");
+        EXPECT_EQ(Raster(path("large.bil"), 0).status, 5);
+    }
+    // A scene of 65,536 x 1,048,577 bytes, just past 64 GiB; a file with a
+    // hole, so it takes no room.
+    freshScene(dir, "huge.bil", makeImage(4, 1, 1), sceneHeader(65536, 1048577, 1, "1 1 1"));
+    ASSERT_EQ(::truncate(path("huge.bil").toLocal8Bit().constData(), off_t(65536) * 1048577), 0);
+    EXPECT_EQ(tindrel().isFormat(path("huge.bil").toLocal8Bit().constData()), 0);
+    EXPECT_EQ(Raster(path("huge.bil"), 0).status, 5);
 }
 
 TEST_F(TindrelScenes, CachePlan)

@@ -5,8 +5,8 @@
 #include "IffRecords.h"
 #include "calvrex/Identify.h"
 #include "platform/Module.h"
+#include "platform/RegularFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -64,10 +64,13 @@ LibraryEntry *entryOf(const IffRecord *record)
     return e && e->owner == record ? e : nullptr;
 }
 
-// The system's file functions, for identification by name.
+// The system's file functions, for identification by name. Only a regular
+// file is read: a pipe would keep the caller waiting, a device never end.
 int fileOpen(IffIo *source, int, int)
 {
-    return ::open(reinterpret_cast<const char *>(source), O_RDONLY | O_CLOEXEC);
+    platform::RegularFile file;
+    std::string error;
+    return file.open(reinterpret_cast<const char *>(source), IFF_MAX_FILE_BYTES, error) ? file.release() : -1;
 }
 
 int fileRead(int fd, void *buffer, int count)

@@ -111,8 +111,9 @@ LOADER_EXPORT long dm_lseek(int index, long offset, int origin)
     default:
         return long(file->position);
     }
-    const long to = base + offset;
-    if (to < 0 || to > long(std::numeric_limits<std::uint32_t>::max() - GROWTH))
+    long to = 0;
+    if (__builtin_add_overflow(base, offset, &to) || to < 0 ||
+        to > long(std::numeric_limits<std::uint32_t>::max() - GROWTH))
         return -1; // the position stays
     file->position = std::uint32_t(to);
     return to;

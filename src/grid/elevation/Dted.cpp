@@ -4,15 +4,19 @@
 // the south as 16-bit sign-and-magnitude metres.
 #include "ElevationSource.h"
 
-#include <algorithm>
+#include "platform/RegularFile.h"
+
+#include <unistd.h>
+
 #include <cctype>
-#include <fstream>
 
 namespace {
 
 constexpr std::size_t UHL = 80, DSI = 648, ACC = 2700;
 constexpr std::size_t DATA_START = UHL + DSI + ACC;
 constexpr int NO_DATA = -32767;
+// A level-2 cell of one degree is 3601 x 3601 posts, some 26 MB.
+constexpr std::int64_t MAX_FILE_BYTES = std::int64_t(256) << 20;
 
 // A whole number in a fixed-width field: blanks, a sign, digits, blanks.
 bool fieldNumber(const char *p, int width, long &value)
@@ -57,9 +61,11 @@ public:
     bool open(const std::string &path, std::string &error) override
     {
         path_ = path;
-        std::ifstream in(path, std::ios::binary);
+        platform::RegularFile in;
+        if (!in.open(path, MAX_FILE_BYTES, error))
+            return false;
         char header[UHL + DSI] = {};
-        if (!in.read(header, sizeof header)) {
+        if (::pread(in.descriptor(), header, sizeof header, 0) != ssize_t(sizeof header)) {
             error = path + ": too short for the DTED headers";
             return false;
         }
@@ -89,9 +95,7 @@ public:
         width = int(lines);
         height = int(points);
         record_ = 2 * std::size_t(points) + 12;
-        in.seekg(0, std::ios::end);
-        const auto size = static_cast<std::size_t>(std::max<std::streamoff>(0, in.tellg()));
-        if (size < DATA_START + std::size_t(width) * record_) {
+        if (std::size_t(in.size()) < bytesNeeded()) {
             error = path + ": shorter than its header claims";
             return false;
         }
@@ -120,6 +124,7 @@ public:
 
 private:
     std::size_t bytesNeeded() const override { return DATA_START + std::size_t(width) * record_; }
+    std::int64_t fileLimit() const override { return MAX_FILE_BYTES; }
 
     std::size_t record_ = 0;
 };

@@ -1,6 +1,7 @@
 #include "ElevationGrid.h"
 
 #include "platform/Module.h"
+#include "platform/RegularFile.h"
 
 #include <dlfcn.h>
 
@@ -8,20 +9,18 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <new>
-#include <sstream>
 
 namespace {
 
 constexpr std::uint32_t START_NULL_COLOUR = 254 * 65536 + 255 * 256 + 255;
+// A colour file holds at most 255 short lines.
+constexpr std::int64_t MAX_COLOUR_FILE_BYTES = 1 << 20;
 
 std::string readText(const std::string &path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return in ? text.str() : std::string();
+    std::string text, error;
+    return platform::readRegularFile(path, MAX_COLOUR_FILE_BYTES, text, error) ? text : std::string();
 }
 
 } // namespace
@@ -120,20 +119,7 @@ int openGrid(GridRecord *grid, const char *fileName, bool forHillshade)
 
         // Minimum and maximum, once.
         double low = 0, high = 0;
-        bool any = false;
-        g->rowValues.resize(std::size_t(s.width));
-        g->rowNoData.resize(std::size_t(s.width));
-        for (int row = 0; row < s.height; ++row) {
-            s.readRow(row, 0, s.width, g->rowValues.data(), g->rowNoData.data());
-            for (int c = 0; c < s.width; ++c) {
-                if (g->rowNoData[std::size_t(c)])
-                    continue;
-                const double v = g->rowValues[std::size_t(c)];
-                low = any ? std::min(low, v) : v;
-                high = any ? std::max(high, v) : v;
-                any = true;
-            }
-        }
+        const bool any = s.valueRange(low, high);
         grid->minMax[0] = any ? low : -12000;
         grid->minMax[1] = any ? high : 12000;
         s.unmap();

@@ -17,7 +17,8 @@ public:
     MappedFile(const MappedFile &) = delete;
     MappedFile &operator=(const MappedFile &) = delete;
 
-    bool open(const std::string &path, std::string &error);
+    // Only a regular file of 1 to `limit` bytes is mapped.
+    bool open(const std::string &path, std::int64_t limit, std::string &error);
     void close();
     bool isOpen() const { return data_ != nullptr; }
     const std::uint8_t *data() const { return data_; }
@@ -44,6 +45,10 @@ public:
     virtual void readRow(int row, int left, int count, double *values, std::uint8_t *noData) const = 0;
     // Whether every value is a whole number within 16 bits.
     virtual bool shortValues() const { return false; }
+    // The lowest and highest value of the cells that hold one (data
+    // mapped); false when none does. Every cell is read unless the reader
+    // knows its values another way.
+    virtual bool valueRange(double &low, double &high) const;
 
     int width = 0, height = 0;
     double west = 0, east = 0, south = 0, north = 0;
@@ -75,6 +80,8 @@ public:
 protected:
     // How many bytes the headers say the data need.
     virtual std::size_t bytesNeeded() const = 0;
+    // The largest data file the reader maps.
+    virtual std::int64_t fileLimit() const = 0;
 
     std::string path_;
     MappedFile file_;

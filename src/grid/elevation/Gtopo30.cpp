@@ -4,15 +4,22 @@
 // give the centre of the north-west cell.
 #include "ElevationSource.h"
 
-#include <algorithm>
+#include "platform/RegularFile.h"
+
 #include <cctype>
 #include <cmath>
-#include <fstream>
+#include <cstdlib>
 #include <map>
 #include <sstream>
-#include <sys/stat.h>
 
 namespace {
+
+// A whole tile of the world at 30 arc-seconds is 43200 x 21600 values.
+constexpr std::int64_t MAX_FILE_BYTES = std::int64_t(4) << 30;
+constexpr std::int64_t MAX_HEADER_BYTES = 1 << 20;
+// Row and skip sizes beyond the file are refused before any arithmetic,
+// so that no product or sum below can overflow.
+constexpr double MAX_OFFSET = double(MAX_FILE_BYTES);
 
 std::string upper(std::string s)
 {
@@ -21,11 +28,7 @@ std::string upper(std::string s)
     return s;
 }
 
-bool exists(const std::string &path)
-{
-    struct stat st {};
-    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
+bool whole(double v) { return std::floor(v) == v; }
 
 class Gtopo30Source : public MappedShortSource {
 public:
@@ -37,17 +40,25 @@ public:
         const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
                                      ? path.substr(0, dot)
                                      : path;
-        std::string header;
-        for (const char *ext : {".HDR", ".hdr", ".Hdr"})
-            if (exists(base + ext) && base + ext != path) {
-                header = base + ext;
-                break;
-            }
+        std::string header, text;
+        for (const char *ext : {".HDR", ".hdr", ".Hdr"}) {
+            if (base + ext == path)
+                continue;
+            platform::RegularFile candidate;
+            std::string why;
+            if (!candidate.open(base + ext, MAX_HEADER_BYTES, why) &&
+                candidate.failure() == platform::RegularFile::Failure::Open)
+                continue; // not there: the next spelling
+            header = base + ext;
+            if (!platform::readRegularFile(header, MAX_HEADER_BYTES, text, error))
+                return false;
+            break;
+        }
         if (header.empty()) {
             error = path + ": no header file beside it";
             return false;
         }
-        std::ifstream in(header);
+        std::istringstream in(text);
         std::map<std::string, std::string> keys;
         std::string line;
         for (int n = 0; std::getline(in, line) && n < 1000; ++n) {
@@ -80,14 +91,18 @@ public:
             return false;
         }
         if (rows < 1 || cols < 1 || rows > MAX_SIDE || cols > MAX_SIDE || bands < 1 || bands > 1000 || bits != 16 ||
-            xdim <= 0 || ydim <= 0 || skip < 0 || std::floor(rows) != rows || std::floor(cols) != cols) {
+            xdim <= 0 || ydim <= 0 || !whole(rows) || !whole(cols)) {
             error = header + ": not a grid of 16-bit values this handler reads";
+            return false;
+        }
+        if (skip < 0 || skip > MAX_OFFSET || !whole(skip)) {
+            error = header + ": impossible SKIPBYTES";
             return false;
         }
         const bool haveBandRow = number("BANDROWBYTES", cols * 2, false, bandRow) && bandRow >= cols * 2;
         const bool haveTotal = number("TOTALROWBYTES", bandRow * bands, false, totalRow) && totalRow >= bandRow;
         const bool haveGap = number("BANDGAPBYTES", 0, false, gap) && gap >= 0;
-        if (!haveBandRow || !haveTotal || !haveGap || totalRow > 1e12) {
+        if (!haveBandRow || !haveTotal || !haveGap || totalRow > MAX_OFFSET || !whole(totalRow)) {
             error = header + ": inconsistent row sizes";
             return false;
         }
@@ -101,9 +116,15 @@ public:
         north = uly + ydim / 2;
         east = west + width * xdim;
         south = north - height * ydim;
+        if (!std::isfinite(west) || !std::isfinite(east) || !std::isfinite(south) || !std::isfinite(north)) {
+            error = header + ": bounds beyond any map";
+            return false;
+        }
         clause = "CoordSys Earth Projection 1, 104";
-        struct stat st {};
-        if (stat(path.c_str(), &st) != 0 || std::size_t(st.st_size) < bytesNeeded()) {
+        platform::RegularFile data;
+        if (!data.open(path, MAX_FILE_BYTES, error))
+            return false;
+        if (std::size_t(data.size()) < bytesNeeded()) {
             error = path + ": shorter than its header claims";
             return false;
         }
@@ -121,10 +142,13 @@ public:
     }
 
 private:
+    // Each term is below 2^48 (sides up to 200,000, sizes up to 4 GiB), so
+    // the sum cannot wrap.
     std::size_t bytesNeeded() const override
     {
         return start_ + std::size_t(height - 1) * rowBytes_ + 2 * std::size_t(width);
     }
+    std::int64_t fileLimit() const override { return MAX_FILE_BYTES; }
 
     std::size_t rowBytes_ = 0, start_ = 0;
     bool bigEndian_ = true;

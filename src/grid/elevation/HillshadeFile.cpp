@@ -1,10 +1,29 @@
 #include "HillshadeFile.h"
 
+#include "platform/RegularFile.h"
+
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+
+namespace {
+
+std::int64_t hillshadeBytes(int width, int height) { return 8 + 2 * std::int64_t(width) * std::int64_t(height); }
+
+// Opens the file when it is a regular file of exactly the size a grid of
+// `width` x `height` needs and its header says that size.
+bool openUsable(platform::RegularFile &file, const std::string &path, int width, int height)
+{
+    std::string error;
+    const std::int64_t bytes = hillshadeBytes(width, height);
+    std::int32_t size[2] = {};
+    return file.open(path, bytes, error) && file.size() == bytes &&
+           ::pread(file.descriptor(), size, sizeof size, 0) == ssize_t(sizeof size) && size[0] == width &&
+           size[1] == height;
+}
+
+} // namespace
 
 std::string hillshadePathFor(const std::string &gridPath)
 {
@@ -16,30 +35,20 @@ std::string hillshadePathFor(const std::string &gridPath)
 
 bool hillshadeUsable(const std::string &path, int width, int height)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    std::int32_t size[2] = {};
-    struct stat st {};
-    const bool ok = ::pread(fd, size, sizeof size, 0) == ssize_t(sizeof size) && fstat(fd, &st) == 0 &&
-                    size[0] == width && size[1] == height &&
-                    std::uint64_t(st.st_size) == 8 + 2 * std::uint64_t(size[0]) * std::uint64_t(size[1]);
-    ::close(fd);
-    return ok;
+    platform::RegularFile file;
+    return openUsable(file, path, width, height);
 }
 
 bool loadHillshade(const std::string &path, int width, int height, std::vector<std::int16_t> &shades)
 {
     shades.clear();
-    if (!hillshadeUsable(path, width, height))
+    platform::RegularFile file;
+    if (!openUsable(file, path, width, height))
         return false;
     const std::size_t cells = std::size_t(width) * std::size_t(height);
     shades.resize(cells);
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     const ssize_t want = ssize_t(cells * sizeof(std::int16_t));
-    const bool ok = fd >= 0 && ::pread(fd, shades.data(), std::size_t(want), 8) == want;
-    if (fd >= 0)
-        ::close(fd);
+    const bool ok = ::pread(file.descriptor(), shades.data(), std::size_t(want), 8) == want;
     if (!ok)
         shades.clear();
     return ok;
@@ -49,7 +58,7 @@ bool HillshadeWriter::open(const std::string &path, int width, int height)
 {
     finish();
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    const off_t size = off_t(8 + 2 * std::uint64_t(width) * std::uint64_t(height));
+    const off_t size = off_t(hillshadeBytes(width, height));
     if (fd_ < 0 || ::ftruncate(fd_, size) != 0) {
         if (fd_ >= 0)
             ::close(fd_);

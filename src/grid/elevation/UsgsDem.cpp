@@ -15,6 +15,9 @@ namespace {
 
 constexpr std::size_t RECORD = 1024;
 constexpr int NO_DATA = -32767;
+// A one-degree model of 1201 x 1201 posts is some 10 MB of text. The values
+// kept take no more memory than the text they are read from.
+constexpr std::int64_t MAX_FILE_BYTES = std::int64_t(64) << 20;
 
 // Numbers read one after another from the text, as FORTRAN writes them:
 // blanks between, or none where a sign starts the next one.
@@ -84,10 +87,14 @@ bool field(const std::uint8_t *record, std::size_t at, std::size_t width, long &
     return t.integer(value);
 }
 
+// One column of the grid: the profile's values from its southern one, and
+// the row its southern value falls on. Only the values the file holds are
+// kept; the cells beyond a profile's ends hold no data.
 struct Profile {
     double x = 0, y = 0, datum = 0;
-    std::size_t first = 0; // where its elevations start in `cells_`
+    std::size_t first = 0; // where its elevations start in `values_`
     long count = 0;
+    long bottomRow = 0;
 };
 
 class UsgsDemSource : public ElevationSource {
@@ -95,16 +102,14 @@ public:
     bool open(const std::string &path, std::string &error) override
     {
         path_ = path;
-        if (!parse(false, error))
-            return false;
-        return true;
+        return parse(false, error);
     }
 
     bool map(std::string &error) override { return parse(true, error); }
     void unmap() override
     {
-        cells_.clear();
-        cells_.shrink_to_fit();
+        values_.clear();
+        values_.shrink_to_fit();
         mapped_ = false;
     }
     bool mapped() const override { return mapped_; }
@@ -112,19 +117,39 @@ public:
     void readRow(int row, int left, int count, double *values, std::uint8_t *noData) const override
     {
         for (int i = 0; i < count; ++i) {
-            const int v = cells_[std::size_t(row) * std::size_t(width) + std::size_t(left + i)];
+            const Profile &p = profiles_[std::size_t(left + i)];
+            const long k = p.bottomRow - row; // the value's place in its profile
+            const int v = k >= 0 && k < p.count ? values_[p.first + std::size_t(k)] : NO_DATA;
             noData[i] = v == NO_DATA;
-            values[i] = noData[i] ? NO_DATA : v * zScale_ + datums_[std::size_t(left + i)];
+            values[i] = noData[i] ? NO_DATA : v * zScale_ + p.datum;
         }
     }
 
+    // From the values the file holds, not from every cell of the grid,
+    // which may be far larger.
+    bool valueRange(double &low, double &high) const override
+    {
+        bool any = false;
+        for (const Profile &p : profiles_)
+            for (long k = 0; k < p.count; ++k) {
+                const int v = values_[p.first + std::size_t(k)];
+                if (v == NO_DATA)
+                    continue;
+                const double value = v * zScale_ + p.datum;
+                low = any ? std::min(low, value) : value;
+                high = any ? std::max(high, value) : value;
+                any = true;
+            }
+        return any;
+    }
+
 private:
-    // Reads the A record and every profile; with `keep`, also places the
-    // elevations in the grid.
+    // Reads the A record and every profile; with `keep`, also keeps the
+    // elevations.
     bool parse(bool keep, std::string &error)
     {
         MappedFile file;
-        if (!file.open(path_, error))
+        if (!file.open(path_, MAX_FILE_BYTES, error))
             return false;
         const std::uint8_t *a = file.data();
         if (file.size() < RECORD) {
@@ -146,17 +171,24 @@ private:
             return false;
         }
         Tokens t(a, file.size(), RECORD);
-        std::vector<Profile> profiles(static_cast<std::size_t>(columns));
-        std::vector<int> values;
+        // Grown as the profiles are read, so that a count in the A record
+        // costs nothing until the file bears it out.
+        std::vector<Profile> profiles;
+        std::vector<std::int16_t> values;
         double minY = 0, maxY = 0;
         for (long c = 0; c < columns; ++c) {
-            Profile &p = profiles[std::size_t(c)];
+            Profile p;
             long id1 = 0, id2 = 0, m = 0, n = 0;
             double low = 0, high = 0;
             if (!t.integer(id1) || !t.integer(id2) || !t.integer(m) || !t.integer(n) || !t.real(p.x) ||
                 !t.real(p.y) || !t.real(p.datum) || !t.real(low) || !t.real(high) || m < 1 || m > MAX_SIDE ||
                 n != 1) {
                 error = path_ + ": profile " + std::to_string(c + 1) + " is damaged or missing";
+                return false;
+            }
+            // Every elevation it can give must be a number.
+            if (!std::isfinite(32768 * dz + std::abs(p.datum))) {
+                error = path_ + ": profile " + std::to_string(c + 1) + " has elevations beyond any number";
                 return false;
             }
             p.count = m;
@@ -168,15 +200,20 @@ private:
                     return false;
                 }
                 if (keep)
-                    values.push_back(int(v));
+                    values.push_back(std::int16_t(v));
             }
             const double top = p.y + double(m - 1) * dy;
             minY = c == 0 ? p.y : std::min(minY, p.y);
             maxY = c == 0 ? top : std::max(maxY, top);
+            profiles.push_back(p);
         }
         const double span = std::round((maxY - minY) / dy) + 1;
-        if (span < 1 || span > MAX_SIDE || double(columns) * span > 4e8) {
+        if (!(span >= 1 && span <= MAX_SIDE && double(columns) * span <= 4e8)) {
             error = path_ + ": impossible grid size";
+            return false;
+        }
+        if (keep && width != 0 && (width != int(columns) || height != int(span))) {
+            error = path_ + ": changed since it was opened";
             return false;
         }
         width = int(columns);
@@ -187,6 +224,10 @@ private:
         east = west + width * dx * unit;
         south = minY * unit;
         north = south + height * dy * unit;
+        if (!std::isfinite(west) || !std::isfinite(east) || !std::isfinite(south) || !std::isfinite(north)) {
+            error = path_ + ": bounds beyond any map";
+            return false;
+        }
         if (geographic) {
             clause = "CoordSys Earth Projection 1, 62";
         } else {
@@ -195,28 +236,21 @@ private:
                           groundUnits == 1 ? "ft" : "m", int(zone * 6 - 183));
             clause = text;
         }
+        // The row of each profile's first (southern) value: its top lies at
+        // or below maxY, so all its values fall inside the grid.
+        for (Profile &p : profiles)
+            p.bottomRow = std::lround((maxY - p.y) / dy);
+        profiles_ = std::move(profiles);
         if (!keep)
             return true;
-        // Each profile in its column, at the rows its positions fall on.
-        cells_.assign(std::size_t(width) * std::size_t(height), NO_DATA);
-        datums_.assign(std::size_t(width), 0);
-        for (int c = 0; c < width; ++c) {
-            const Profile &p = profiles[std::size_t(c)];
-            datums_[std::size_t(c)] = p.datum;
-            const long offset = std::lround((maxY - p.y) / dy); // row of the profile's first (southern) value
-            for (long k = 0; k < p.count; ++k) {
-                const long row = offset - k;
-                if (row >= 0 && row < height)
-                    cells_[std::size_t(row) * std::size_t(width) + std::size_t(c)] = values[p.first + std::size_t(k)];
-            }
-        }
+        values_ = std::move(values);
         mapped_ = true;
         return true;
     }
 
     std::string path_;
-    std::vector<int> cells_;
-    std::vector<double> datums_;
+    std::vector<Profile> profiles_;
+    std::vector<std::int16_t> values_;
     double zScale_ = 1;
     bool mapped_ = false;
 };

@@ -122,6 +122,8 @@ constexpr int IFF_MAX_IMAGES = 4;      // open images per format library
 constexpr int IFF_MEMORY_SLOTS = 4;    // memory files open at once
 constexpr int IFF_IDENTIFY_BYTES = 20; // what identification reads
 constexpr int IFF_ANY_LINES = 0xFFFF;  // the unused fourth argument of the line functions
+// An image file opened by name must be a regular file of at most this size.
+constexpr std::int64_t IFF_MAX_FILE_BYTES = std::int64_t(4) << 30;
 
 // The format-library interface.
 using IFFOpenFn = int (*)(const void *source, int mode, IffRecord *record);

@@ -137,9 +137,23 @@ bool allocateStrip(RostevinState &st)
     return st.strip != nullptr;
 }
 
+// Reads file line `fileLine` into strip slot `slot`, unless a line at or
+// before it has failed; false when it is not there.
+bool readIntoSlot(RostevinState &st, int fileLine, int slot, bool seek)
+{
+    if (fileLine >= st.failedLine)
+        return false;
+    if (!readLine(st, fileLine, seek)) {
+        st.failedLine = fileLine;
+        return false;
+    }
+    convertColumns(st, st.lineBuffer, st.strip + std::size_t(slot) * std::size_t(st.rowBytes));
+    return true;
+}
+
 // Bottom row first: file line L holds row height - 1 - L. A strip is read
-// from its lowest row upward, so the file is read forward; a strip after
-// the first opens the image again.
+// from its lowest row upward, so the file is read forward; a later strip
+// goes back in the same open image, whose library keeps its place.
 bool strips(RostevinState &st, int row)
 {
     const int height = st.iff.height;
@@ -149,25 +163,20 @@ bool strips(RostevinState &st, int row)
             st.rowsPerStrip = 1; // rows far apart: a strip of one
         if (!allocateStrip(st))
             return false;
-    } else if (openImage(st) != STATUS_OK) {
-        return false;
     }
     // The strip holds the asked row, from the first strip on: a draw need
     // not begin at its top row.
     st.startLine = std::max(height - st.rowsPerStrip - row, 0);
     st.firstRow = height - st.startLine - st.rowsPerStrip;
     const LoaderBinding *f = loader();
-    if (f->HifflSeek(&st.iff, st.startLine) != IFF_OK) {
+    if (st.startLine < st.failedLine && f->HifflSeek(&st.iff, st.startLine) != IFF_OK) {
         st.firstRow = INT_MAX;
         return false;
     }
-    for (int k = st.rowsPerStrip - 1; k >= 0; --k) {
-        if (!readLine(st, 0, false)) {
-            st.firstRow = INT_MAX; // the strip holds nothing whole
-            return false;
-        }
-        convertColumns(st, st.lineBuffer, st.strip + std::size_t(k) * std::size_t(st.rowBytes));
-    }
+    // Rows whose lines fail stay unread; the rows before them are kept.
+    for (int k = st.rowsPerStrip - 1; k >= 0; --k)
+        if (!readIntoSlot(st, st.startLine + st.rowsPerStrip - 1 - k, k, false))
+            break;
     return true;
 }
 
@@ -175,10 +184,7 @@ bool strips(RostevinState &st, int row)
 bool interlaced(RostevinState &st, int row)
 {
     const int height = st.iff.height;
-    if (st.strip) {
-        if (openImage(st) != STATUS_OK)
-            return false;
-    } else {
+    if (!st.strip) {
         st.rowsPerStrip = stripRows(st);
         st.order = static_cast<SlotLine *>(std::malloc(sizeof(SlotLine) * std::size_t(st.rowsPerStrip)));
         if (!st.order || !allocateStrip(st)) {
@@ -192,14 +198,16 @@ bool interlaced(RostevinState &st, int row)
     for (int i = 0; i < n; ++i)
         st.order[i] = SlotLine {i, interlacedFileLine(st.firstRow + i, height)};
     std::sort(st.order, st.order + n, [](const SlotLine &a, const SlotLine &b) { return a.fileLine < b.fileLine; });
-    for (int i = 0; i < n; ++i) {
-        if (!readLine(st, st.order[i].fileLine, true)) {
-            st.firstRow = INT_MAX;
-            return false;
-        }
-        convertColumns(st, st.lineBuffer, st.strip + std::size_t(st.order[i].slot) * std::size_t(st.rowBytes));
-    }
+    for (int i = 0; i < n; ++i)
+        if (!readIntoSlot(st, st.order[i].fileLine, st.order[i].slot, true))
+            break;
     return true;
+}
+
+// The file line of a row of a strip reading.
+int fileLineOf(const RostevinState &st, int row)
+{
+    return st.line.reading == Reading::Interlaced ? interlacedFileLine(row, st.iff.height) : st.iff.height - 1 - row;
 }
 
 } // namespace
@@ -251,6 +259,8 @@ bool deliverLine(RostevinState &st, int row, std::uint8_t *&line, std::int16_t &
             return false;
         break;
     }
+    if (fileLineOf(st, row) >= st.failedLine)
+        return false;
     line = st.strip + std::size_t(row - st.firstRow) * std::size_t(st.rowBytes);
     return true;
 }
@@ -272,5 +282,6 @@ void releaseDraw(RostevinState &st)
     st.rowsPerStrip = 0;
     st.firstRow = 0;
     st.startLine = 0;
+    st.failedLine = INT_MAX;
     st.drawing = false;
 }

@@ -204,6 +204,7 @@ HANDLER_EXPORT int RH_StartDraw(RasterRecord *raster, const GridRect *, const Gr
     st->bottom = span->bottom;
     st->s = s;
     st->firstRow = INT_MAX;
+    st->failedLine = INT_MAX;
     st->drawing = true;
     return succeed(raster);
 }

@@ -6,6 +6,7 @@
 #include "IffRecords.h"
 #include "rostevin/Loader.h"
 
+#include <climits>
 #include <cstdint>
 #include <string>
 
@@ -67,6 +68,9 @@ struct RostevinState {
     std::uint8_t *strip = nullptr;
     int startLine = 0;
     SlotLine *order = nullptr; // interlaced strips
+    // The first file line that failed in this draw. The libraries decode
+    // forward, so the lines after it fail too: they are not read again.
+    int failedLine = INT_MAX;
 };
 
 // Opens the image through the loader and asks for packed lines: a status.

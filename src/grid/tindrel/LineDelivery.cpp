@@ -4,8 +4,7 @@
 #include "RgbInterleave.h"
 #include "SceneFile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include "platform/RegularFile.h"
 
 #include <algorithm>
 #include <cstring>
@@ -89,14 +88,11 @@ std::int32_t startDraw(SceneState &state, const GridRect *second, const GridRect
     state.s = s;
     // The image may have been replaced since the open: a pipe put in its
     // place is neither waited for nor read.
-    state.fd = ::open(state.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (state.fd >= 0 && (::fstat(state.fd, &st) != 0 || !S_ISREG(st.st_mode))) {
-        ::close(state.fd);
-        state.fd = -1;
-    }
-    if (state.fd < 0)
+    platform::RegularFile image;
+    std::string error;
+    if (!image.open(state.path, MAX_IMAGE_BYTES, error))
         return STATUS_OPEN_FAILED;
+    state.fd = image.release();
     state.direct = false;
 
     const std::int64_t leftBits = std::int64_t(rect.left) * h.nbits;

@@ -2,7 +2,7 @@
 
 #include "SceneText.h"
 
-#include <sys/stat.h>
+#include "platform/RegularFile.h"
 
 #include <cstring>
 #include <limits>
@@ -134,10 +134,11 @@ bool readSceneHeader(const std::string &image, SceneHeader &header)
     std::string line;
     while (text.next(line))
         applyHeaderLine(line, lines);
-    struct stat st {};
-    if (::stat(image.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    platform::RegularFile file;
+    std::string error;
+    if (text.failed() || !file.open(image, MAX_IMAGE_BYTES, error))
         return false;
-    return checkHeader(lines, std::int64_t(st.st_size), header);
+    return checkHeader(lines, file.size(), header);
 }
 
 } // namespace tindrel

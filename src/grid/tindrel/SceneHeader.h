@@ -9,6 +9,9 @@
 
 namespace tindrel {
 
+// The largest image read. Its size must be the one its header gives.
+constexpr std::int64_t MAX_IMAGE_BYTES = std::int64_t(64) << 30;
+
 // The scene's layout as the handler reads it.
 struct SceneHeader {
     std::int32_t ncols = 0, nrows = 0, nbands = 0, nbits = 0;

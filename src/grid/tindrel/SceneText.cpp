@@ -1,10 +1,8 @@
 #include "SceneText.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <algorithm>
 #include <climits>
+#include <cstdio>
 
 namespace tindrel {
 
@@ -26,24 +24,19 @@ TextLines::TextLines(const std::string &path) : isFile_(true)
 {
     // Only a regular file: a pipe or a device could keep the reader
     // waiting, or never end.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    struct stat st {};
-    if (fd < 0)
-        return;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || !(file_ = ::fdopen(fd, "rb")))
-        ::close(fd);
-}
-
-TextLines::~TextLines()
-{
-    if (file_)
-        std::fclose(file_);
+    std::string error;
+    opened_ = file_.open(path, MAX_TEXT_FILE_BYTES, error);
 }
 
 int TextLines::get()
 {
-    if (isFile_)
-        return file_ ? std::getc(file_) : EOF;
+    if (at_ == text_.size() && isFile_ && opened_ && !failed_) {
+        std::string error;
+        const std::int64_t n = file_.read(buffer_.data(), std::int64_t(buffer_.size()), error);
+        failed_ = n < 0;
+        text_ = std::string_view(buffer_.data(), std::size_t(std::max<std::int64_t>(n, 0)));
+        at_ = 0;
+    }
     return at_ < text_.size() ? static_cast<unsigned char>(text_[at_++]) : EOF;
 }
 

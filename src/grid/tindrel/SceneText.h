@@ -2,8 +2,10 @@
 // The text files beside a scene (header, palette, stretch): their names,
 // their lines and the fields of a line.
 
+#include "platform/RegularFile.h"
+
+#include <array>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,9 @@ namespace tindrel {
 // Characters kept of one line; the rest of a longer line is dropped, so
 // that it cannot pass for a line of its own.
 constexpr std::size_t LINE_LIMIT = 100;
+// The largest side file read: a palette may list its entries many times
+// over, but a file beyond this is refused rather than read to its end.
+constexpr std::int64_t MAX_TEXT_FILE_BYTES = std::int64_t(16) << 20;
 
 // The file beside `image` with the extension (".hdr", ".clr", ".stx") in
 // place of the image's own; the folder and base name are kept.
@@ -22,21 +27,27 @@ std::string sideFileName(const std::string &image, const char *extension);
 class TextLines {
 public:
     explicit TextLines(std::string_view text) : text_(text) {}
-    // A regular file; `opened()` tells whether it could be opened.
+    // A regular file of at most MAX_TEXT_FILE_BYTES; `opened()` tells
+    // whether it could be opened (a pipe or a device cannot), `tooLarge()`
+    // whether it was refused for its size.
     explicit TextLines(const std::string &path);
-    ~TextLines();
     TextLines(const TextLines &) = delete;
     TextLines &operator=(const TextLines &) = delete;
 
-    bool opened() const { return file_ != nullptr || !isFile_; }
+    bool opened() const { return !isFile_ || opened_; }
+    bool tooLarge() const { return file_.failure() == platform::RegularFile::Failure::TooLarge; }
+    // False at the end, or when the file could not be read to its end
+    // (then `failed()`).
     bool next(std::string &line);
+    bool failed() const { return failed_; }
 
 private:
     int get();
 
-    std::FILE *file_ = nullptr;
-    bool isFile_ = false;
-    std::string_view text_;
+    platform::RegularFile file_;
+    bool isFile_ = false, opened_ = false, failed_ = false;
+    std::array<char, 4096> buffer_ {};
+    std::string_view text_; // held text, or what of the buffer is unread
     std::size_t at_ = 0;
 };
 

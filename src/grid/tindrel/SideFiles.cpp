@@ -30,7 +30,7 @@ bool readPalette(TextLines &text, ColourTable &entries)
         for (int c = 0; c < 3; ++c)
             entries[std::size_t(3 * index + c)] = std::uint8_t(rgb[c]);
     }
-    return true;
+    return !text.failed();
 }
 
 bool readStretch(TextLines &text, int bands, Stretch &stretch)
@@ -51,7 +51,7 @@ bool readStretch(TextLines &text, int bands, Stretch &stretch)
         stretch.low[std::size_t(band)] = low;
         stretch.high[std::size_t(band)] = high;
     }
-    return count == bands;
+    return count == bands && !text.failed();
 }
 
 void stretchRamp(int low, int high, std::uint8_t *ramp)
@@ -80,6 +80,10 @@ bool readSceneColours(const std::string &image, const SceneHeader &header, Scene
     }
     const bool oneBand = header.nbands == 1;
     TextLines palette(sideFileName(image, ".clr"));
+    TextLines stretchFile(sideFileName(image, ".stx"));
+    // A side file too large to read is refused, not taken for none.
+    if (palette.tooLarge() || (!palette.opened() && stretchFile.tooLarge()))
+        return false;
     if (palette.opened()) {
         ColourTable &entries = oneBand ? colours.palette : colours.channels;
         if (!readPalette(palette, entries))
@@ -89,7 +93,6 @@ bool readSceneColours(const std::string &image, const SceneHeader &header, Scene
         return true;
     }
     colours.pixelKind = oneBand ? PIXELS_GREY : PIXELS_RGB;
-    TextLines stretchFile(sideFileName(image, ".stx"));
     if (!stretchFile.opened()) {
         if (oneBand) {
             std::uint8_t identity[256];

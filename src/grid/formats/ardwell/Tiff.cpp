@@ -196,6 +196,7 @@ public:
 private:
     struct Block {
         int first = 0, count = 0; // rows held
+        bool failed = false; // the rows could not be decoded: each of them fails without trying again
         std::vector<std::uint8_t> bytes;
     };
 
@@ -238,9 +239,11 @@ private:
         }
         Block &b = blocks_[plane];
         if (row < b.first || row >= b.first + b.count) {
-            b.count = 0;
             const int first = row / rowsPerBlock_ * rowsPerBlock_;
             const int count = std::min(rowsPerBlock_, height_ - first);
+            b.first = first;
+            b.count = count;
+            b.failed = true; // until the block is whole
             const std::int64_t want = std::int64_t(count) * rowBytes_;
             b.bytes.resize(std::size_t(std::int64_t(rowsPerBlock_) * rowBytes_));
             if (tileWidth_ == 0) {
@@ -259,8 +262,9 @@ private:
                         std::memcpy(b.bytes.data() + r * rowBytes_ + at, tile_.data() + r * tileRowBytes_, std::size_t(n));
                 }
             }
-            b.first = first;
-            b.count = count;
+            b.failed = false;
+        } else if (b.failed) {
+            return IFF_BAD_DATA;
         }
         raw = b.bytes.data() + std::int64_t(row - b.first) * rowBytes_;
         return IFF_OK;

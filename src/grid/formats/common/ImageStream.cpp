@@ -1,6 +1,9 @@
 #include "formats/common/ImageStream.h"
 
+#include "platform/RegularFile.h"
+
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,8 +11,33 @@
 #include <cstring>
 
 namespace {
+
 constexpr std::size_t BUFFER_BYTES = 65536;
+
+int openForReading(const char *name)
+{
+    platform::RegularFile file;
+    std::string error;
+    return file.open(name, IFF_MAX_FILE_BYTES, error) ? file.release() : -1;
 }
+
+// A new or regular file, emptied. Without O_NONBLOCK a pipe with no reader
+// would keep the open waiting; a pipe or a device is not written.
+int openForWriting(const char *name)
+{
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) != 0 ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
 
 ImageStream::~ImageStream() { close(); }
 
@@ -33,7 +61,7 @@ bool ImageStream::open(const void *source, bool throughIo, bool writing)
         }
     } else {
         const char *name = static_cast<const char *>(source);
-        fd_ = writing ? ::open(name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666) : ::open(name, O_RDONLY | O_CLOEXEC);
+        fd_ = writing ? openForWriting(name) : openForReading(name);
         if (fd_ < 0)
             return false;
     }

@@ -1,9 +1,11 @@
 // GIF images through giflib: the first image of the file, one palette
 // index a byte, lines in the file's order, which for an interlaced image is
 // the order of its four passes. Lines are decoded as they come; going back
-// starts the file again.
+// starts the file again. A line that fails to decode fails every line after
+// it at once, rather than each decoding the file again up to it.
 #include "formats/common/FormatLibrary.h"
 
+#include <climits>
 #include <cstring>
 
 #include <gif_lib.h>
@@ -51,6 +53,8 @@ public:
 
     int readLine(int line, std::uint8_t *out) override
     {
+        if (line >= failedAt_)
+            return IFF_BAD_DATA;
         if (line < current_ || !gif_) {
             const int error = start();
             if (error != IFF_OK)
@@ -60,7 +64,8 @@ public:
             skipped_.resize(std::size_t(lineBytes));
         while (current_ <= line) {
             if (DGifGetLine(gif_, current_ == line ? out : skipped_.data(), lineBytes) != GIF_OK) {
-                closeGif(); // the next request starts again
+                failedAt_ = current_;
+                closeGif(); // the next request for an earlier line starts again
                 return IFF_BAD_DATA;
             }
             ++current_;
@@ -112,6 +117,7 @@ private:
     std::unique_ptr<ImageStream> stream_;
     GifFileType *gif_ = nullptr;
     int current_ = 0; // the next line giflib delivers
+    int failedAt_ = INT_MAX;
     std::vector<std::uint8_t> skipped_;
 };
 
