@@ -12,6 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 class RouteMap : public ::testing::Test {
@@ -137,6 +140,64 @@ TEST_F(RouteMap, FilesAppendAndRoundTrip)
 
     EXPECT_FALSE(map.LoadRouteFile(dir.filePath("missing.wpt")));
     EXPECT_EQ(reports.last(), "|Route File not found");
+}
+
+// What is not a regular file within a route file's size is refused at once
+// with its reason, and nothing is added.
+TEST_F(RouteMap, LoadRefusesWhatIsNotARouteFileAtOnce)
+{
+    add(2);
+    const QString fifo = dir.filePath("fifo.wpt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = writeFile(dir, "huge.wpt", "01,25.0,110.0,100\r\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), 64LL << 20), 0);
+    const std::pair<QString, const char *> cases[] = {
+        {fifo, "is not a regular file"},
+        {QStringLiteral("/dev/zero"), "is not a regular file"},
+        {dir.path(), "is not a regular file"},
+        {huge, "is larger than"},
+        {dir.filePath("missing.wpt"), "Route File not found"},
+    };
+    for (const auto &[path, why] : cases) {
+        reports.clear();
+        EXPECT_FALSE(map.LoadRouteFile(path)) << path.toStdString();
+        ASSERT_EQ(reports.size(), 1) << path.toStdString();
+        EXPECT_TRUE(reports[0].contains(why)) << reports[0].toStdString();
+        EXPECT_EQ(map.waypointCount(), 2);
+    }
+}
+
+// Waypoints past the route's 98 are left out with one message that counts
+// them; the file's special points still apply.
+TEST_F(RouteMap, LoadLeavesOutWaypointsPastTheLimitWithOneMessage)
+{
+    const struct {
+        int present, lines, leftOut;
+    } cases[] = {{0, 4819, 4721}, {90, 10, 2}, {0, 98, 0}};
+    for (const auto &c : cases) {
+        map.ClearRouteList();
+        map.ClearLayer();
+        add(c.present);
+        QByteArray file;
+        for (int i = 0; i < c.lines; ++i)
+            file += QString::asprintf("%02d,%f,%f,%d\r\n", i % 98 + 1, 20 + i * 1e-3, 100 + i * 1e-3, i).toLatin1();
+        file += "00,24.0,109.0,0\r\n";
+        reports.clear();
+        int skipped = -1;
+        ASSERT_TRUE(map.LoadRouteFile(writeFile(dir, "long.wpt", file), &skipped));
+        EXPECT_EQ(skipped, 0);
+        EXPECT_EQ(map.waypointCount(), 98);
+        EXPECT_EQ(map.points()[0].latitude, 24.0);
+        if (c.leftOut == 0) {
+            EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(reports.size(), 1) << c.lines;
+        EXPECT_EQ(reports[0], QStringLiteral("ERROR|Can not be more than 98 waypoints! %1 waypoint line(s) of the "
+                                             "route file were left out.")
+                                  .arg(c.leftOut));
+        expectInStep();
+    }
 }
 
 TEST_F(RouteMap, PolylineAndSlotsForUpload)

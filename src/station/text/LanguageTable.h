@@ -18,7 +18,7 @@ enum TableText : int {
 enum StationText : int {
     TEXT_LINK_LOST = 97,
     TEXT_NO_LINK = 98,
-    TEXT_LINK_FIGURES = 99,   // the station's frame rate and the share of whole frames
+    TEXT_LINK_FIGURES = 99, // the station's frame rate and the share of whole frames
     TEXT_CLOSE_CONNECTED = 100,
     TEXT_PORT_LOST = 101,
     TEXT_HIDE = 102,
@@ -32,6 +32,7 @@ enum StationText : int {
     TEXT_PORT_NAME = 109,
     TEXT_BAUD_NAME = 110,
     TEXT_REPLAY_INTERVAL_NAME = 111,
+    TEXT_ROUTE_WAYPOINTS_LEFT_OUT = 112, // a route file with more waypoints than the route holds
 };
 
 class LanguageTable {
