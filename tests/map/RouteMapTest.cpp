@@ -5,6 +5,7 @@
 #include "terrova/MapWidget.h"
 #include "text/LanguageTable.h"
 #include "Files.h"
+#include "MapLoading.h"
 #include "Pty.h"
 
 #include <QFile>
@@ -35,6 +36,7 @@ protected:
         writeFile(dir, "land.json", R"({"type": "Polygon", "coordinates": [[[110,25],[111,25],[111,26],[110,25]]]})");
         writeFile(dir, "map.gst", "name = Test\ncentre = 110.5 25.5\nscale = 200\nlayer = vector land.json\n");
         map.OpenGeoset(dir.filePath("map.gst"));
+        ASSERT_TRUE(waitForMap(map.control()));
         map.setRouteList(&list);
         reports.clear();
     }
