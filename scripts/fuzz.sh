@@ -9,6 +9,10 @@
 #   pcx        the PCX format library, reading and writing (tests/grid/fuzz/corpus-pcx)
 #   tga        the TGA format library (tests/grid/fuzz/corpus-tga)
 #   bmp        the BMP format library (tests/grid/fuzz/corpus-bmp)
+#   route      the route file reader (tests/route/fuzz)
+#   settings   the reading of Setting.ini (tests/settings/fuzz)
+#   flightlog  the flight-log reader and its lines (tests/record/fuzz)
+#   geoset     a geoset and its vector and places layers (tests/terrova/fuzz)
 # New inputs that reach new code go to build-fuzz/corpus-<harness>; crashes to
 # build-fuzz/. Installs clang with apt-get when it is missing.
 #   scripts/fuzz.sh [harness] [seconds]
@@ -21,6 +25,10 @@ case "$harness" in
   link) corpus="$root/tests/link/fuzz/corpus"; maxlen=4096 ;;
   tindrel) corpus="$root/tests/grid/fuzz/tindrel-corpus"; maxlen=70000 ;; # room for a row longer than a block
   identify|pcx|tga|bmp) corpus="$root/tests/grid/fuzz/corpus-$harness"; maxlen=65536 ;;
+  route) corpus="$root/tests/route/fuzz/corpus"; maxlen=8192 ;;
+  settings) corpus="$root/tests/settings/fuzz/corpus"; maxlen=8192 ;;
+  flightlog) corpus="$root/tests/record/fuzz/corpus"; maxlen=8192 ;;
+  geoset) corpus="$root/tests/terrova/fuzz/corpus"; maxlen=65536 ;;
   *) echo "fuzz.sh: no harness '$harness' (elevation, link, tindrel, identify, pcx, tga, bmp)" >&2; exit 2 ;;
 esac
 if ! command -v clang++ >/dev/null 2>&1; then

@@ -74,6 +74,21 @@ void processLine(const std::u16string &line, Settings &settings, int &field, QSt
 
 } // namespace
 
+QStringList parseSettings(const QByteArray &bytes, Settings &settings)
+{
+    QStringList problems;
+    std::u16string line;
+    int field = 0;
+    for (qsizetype at = 2; at + 1 < bytes.size(); at += 2) { // past the byte-order mark
+        const char16_t unit = char16_t(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
+        if (unit == u' ' || !addLineUnit(line, unit))
+            continue;
+        processLine(line, settings, field, problems);
+        line.clear();
+    }
+    return problems;
+}
+
 QStringList LoadSettings(Settings &settings, const QString &path)
 {
     QStringList problems;
@@ -92,22 +107,14 @@ QStringList LoadSettings(Settings &settings, const QString &path)
         if (n < 0)
             problems << QString::fromStdString(error);
         bytes.truncate(filled);
-        std::u16string line;
-        int field = 0;
-        for (qsizetype at = 2; at + 1 < bytes.size(); at += 2) { // past the byte-order mark
-            const char16_t unit = char16_t(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
-            if (unit == u' ' || !addLineUnit(line, unit))
-                continue;
-            processLine(line, settings, field, problems);
-            line.clear();
-        }
+        problems << parseSettings(bytes, settings);
     }
     for (const QString &problem : problems)
         std::fprintf(stderr, "Corvane: %s: %s\n", qPrintable(path), qPrintable(problem));
     return problems;
 }
 
-bool SaveSettings(const Settings &settings, const QString &path)
+QByteArray settingsBytes(const Settings &settings)
 {
     QString text = QStringLiteral("[Setting]\r\n");
     for (int f = 0; f < Settings::FIELDS; ++f)
@@ -117,6 +124,12 @@ bool SaveSettings(const Settings &settings, const QString &path)
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
+    return bytes;
+}
+
+bool SaveSettings(const Settings &settings, const QString &path)
+{
+    const QByteArray bytes = settingsBytes(settings);
     std::string error;
     if (!platform::writeFileAtomically(QFile::encodeName(path).toStdString(), bytes.constData(),
                                        std::size_t(bytes.size()), error)) {

@@ -56,6 +56,10 @@ struct Settings {
 // that could not be read, values out of their range. The other fields are
 // read all the same.
 QStringList LoadSettings(Settings &settings, const QString &path = QString::fromLatin1(Settings::FILE_NAME));
+// What LoadSettings makes of the file's bytes (its byte-order mark first).
+QStringList parseSettings(const QByteArray &bytes, Settings &settings);
+// The file's bytes for the record, as SaveSettings writes them.
+QByteArray settingsBytes(const Settings &settings);
 // Writes the record. The old file is replaced only once the new one is
 // completely written, so a crash or a full disk never loses the settings.
 // False when the file could not be written.
