@@ -169,6 +169,26 @@ TEST_F(RouteMap, LoadRefusesWhatIsNotARouteFileAtOnce)
     }
 }
 
+// Saving refuses what is not a regular file at once: a FIFO's plain open
+// would wait for a reader for ever, a device would swallow the route.
+TEST_F(RouteMap, SaveRefusesWhatIsNotARegularFile)
+{
+    add(2);
+    const QString fifo = dir.filePath("fifo.wpt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {fifo, QStringLiteral("/dev/null"), dir.path()}) {
+        reports.clear();
+        EXPECT_FALSE(map.SaveRouteFile(path)) << path.toStdString();
+        EXPECT_EQ(reports, QStringList {"|Route File Created Error!"}) << path.toStdString();
+    }
+    // A longer file of that name is replaced whole.
+    const QString path = writeFile(dir, "route.wpt", QByteArray("09,1.0,2.0,3\r\n").repeated(5));
+    ASSERT_TRUE(map.SaveRouteFile(path));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count('\n'), 2);
+}
+
 // Waypoints past the route's 98 are left out with one message that counts
 // them; the file's special points still apply.
 TEST_F(RouteMap, LoadLeavesOutWaypointsPastTheLimitWithOneMessage)

@@ -12,6 +12,10 @@
 #include <QFile>
 #include <QListWidget>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
 
 namespace {
@@ -189,8 +193,16 @@ bool CTerrovaApp::LoadRouteFile(const QString &path, int *skipped)
 
 bool CTerrovaApp::SaveRouteFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Only a regular file, and the open never waits: a FIFO's plain open
+    // would wait for a reader for ever.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat status {};
+    QFile file;
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) != 0 ||
+        !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         fail(QStringLiteral("Route File Created Error!"), QString());
         return false;
     }
