@@ -65,8 +65,8 @@ void processLine(const std::u16string &line, Settings &settings, int &field, QSt
         } else {
             kept = Settings().values[std::size_t(field)];
             problems << QStringLiteral("%1=%2 is not %3: the default %4 applies")
-                            .arg(QLatin1String(Settings::KEYS[field]), after.left(24), rangeText(range))
-                            .arg(kept);
+                            .arg(QLatin1String(Settings::KEYS[field]), after.left(24), rangeText(range),
+                                 QString::number(kept));
         }
     }
     ++field;
