@@ -11,6 +11,7 @@
 // writes a quantised TopoJSON of about that size (100 by default) and reads
 // it as a vector layer, printing the time and the peak memory it took.
 #include "map/CTerrovaApp.h"
+#include "MapLoading.h"
 #include "terrova/FeatureLayer.h"
 #include "terrova/MapWidget.h"
 #include "terrova/VectorData.h"
@@ -117,8 +118,11 @@ int measure(const QString &geoset, int runs)
     window.resize(1280, 800);
     CTerrovaApp map;
     map.CreateMap(QRect(0, 0, 1280, 800), &window);
-    if (!geoset.isEmpty())
+    waitForMap(map.control());
+    if (!geoset.isEmpty()) {
         map.OpenGeoset(geoset);
+        waitForMap(map.control());
+    }
     if (!map.mapReady()) {
         std::fprintf(stderr, "the default map did not open: run scripts/fetch-map.sh\n");
         return 1;

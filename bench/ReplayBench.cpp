@@ -6,6 +6,7 @@
 // 256 ms per frame with a stop while paused.
 //   replay_bench [folder for the logs, default a temporary one]
 #include "app/CMapDlg.h"
+#include "MapLoading.h"
 #include "link/DataLink.h"
 #include "record/ReplayWorker.h"
 #include "sim/Simulator.h"
@@ -158,6 +159,7 @@ double stationSeconds(std::vector<wire::FrameBody> &frames)
     {
         CMapDlg dlg;
         dlg.initDialog();
+        waitForMap(dlg.mapArea()); // the aircraft and its track are drawn, as in flight
         const Clock::time_point start = Clock::now();
         for (wire::FrameBody &body : frames)
             platform::send(&dlg.messages(), platform::MSG_DOWNLINK_FRAME, body.type(),

@@ -5,6 +5,7 @@
 // to it, as an operator sees it; otherwise on the offscreen platform.
 //   tick_bench [seconds] [idle]
 #include "app/CMapDlg.h"
+#include "MapLoading.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -73,6 +74,7 @@ int main(int argc, char **argv)
     CMapDlg dlg;
     dlg.confirmClose = [] { return true; }; // the run ends without an operator
     dlg.initDialog();
+    waitForMap(dlg.mapArea()); // the ticks are timed with the map there
     if (!idle)
         dlg.dataLink()->toggle(1, 115200, &dlg.messages());
     if (!idle && !dlg.dataLink()->is_open()) {

@@ -15,3 +15,5 @@ cmake --build "$build" --target receiver_bench decoder_bench dx_bench tick_bench
 "$build/bin/route_transfer_bench"
 "$build/bin/replay_bench"
 "$build/bin/tick_bench" 60
+cmake --build "$build" --target startup_bench
+"$build/bin/startup_bench" 100

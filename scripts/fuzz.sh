@@ -15,6 +15,10 @@
 #   rostevin   the image handler end to end: a file by name through the
 #              loader and the format library it chooses, drawn as the map
 #              draws it (tests/grid/fuzz/corpus-rostevin)
+#   route      the route file reader (tests/route/fuzz)
+#   settings   the reading of Setting.ini (tests/settings/fuzz)
+#   flightlog  the flight-log reader and its lines (tests/record/fuzz)
+#   geoset     a geoset and its vector and places layers (tests/terrova/fuzz)
 # New inputs that reach new code go to build-fuzz/corpus-<harness>; crashes,
 # inputs slower than 30 s and ones that take more than 2 GB to build-fuzz/.
 # Installs clang with apt-get when it is missing.
@@ -28,7 +32,11 @@ case "$harness" in
   link) corpus="$root/tests/link/fuzz/corpus"; maxlen=4096 ;;
   tindrel) corpus="$root/tests/grid/fuzz/tindrel-corpus"; maxlen=70000 ;; # room for a row longer than a block
   identify|pcx|tga|bmp|tiff|gif|jpeg|rostevin) corpus="$root/tests/grid/fuzz/corpus-$harness"; maxlen=65536 ;;
-  *) echo "fuzz.sh: no harness '$harness' (elevation, link, tindrel, identify, pcx, tga, bmp, tiff, gif, jpeg, rostevin)" >&2
+  route) corpus="$root/tests/route/fuzz/corpus"; maxlen=8192 ;;
+  settings) corpus="$root/tests/settings/fuzz/corpus"; maxlen=8192 ;;
+  flightlog) corpus="$root/tests/record/fuzz/corpus"; maxlen=8192 ;;
+  geoset) corpus="$root/tests/terrova/fuzz/corpus"; maxlen=65536 ;;
+  *) echo "fuzz.sh: no harness '$harness' (elevation, link, tindrel, identify, pcx, tga, bmp, tiff, gif, jpeg, rostevin, route, settings, flightlog, geoset)" >&2
      exit 2 ;;
 esac
 if ! command -v clang++ >/dev/null 2>&1; then

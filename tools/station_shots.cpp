@@ -5,6 +5,7 @@
 // names, English when there is none.
 #include "dxui/CDlgTools.h"
 #include "app/CMapDlg.h"
+#include "MapLoading.h"
 #include "terrova/MapWidget.h"
 
 #include <QApplication>
@@ -62,6 +63,7 @@ int main(int argc, char **argv)
     }
     CMapDlg dlg;
     dlg.initDialog();
+    waitForMap(dlg.mapArea());
     dlg.resize(1280, 800);
     const QDir out(QString::fromLocal8Bit(argv[1]));
     // A frame before every tick, as while the aircraft is heard; without

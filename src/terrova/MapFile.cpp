@@ -40,7 +40,8 @@ std::int64_t MapFile::read(char *buffer, std::int64_t size, QString &error)
     return n;
 }
 
-bool readMapFile(const QString &path, const MapFileKind &kind, QByteArray &data, QString &error)
+bool readMapFile(const QString &path, const MapFileKind &kind, QByteArray &data, QString &error,
+                 const ReadProgress &progress)
 {
     MapFile file;
     if (!file.open(path, kind, error))
@@ -54,6 +55,10 @@ bool readMapFile(const QString &path, const MapFileKind &kind, QByteArray &data,
             return false;
         if (n == 0)
             break;
+        if (progress && !progress(n)) {
+            error = QStringLiteral("%1: reading stopped").arg(path);
+            return false;
+        }
         bytes.append(chunk, qsizetype(n));
     }
     data = std::move(bytes);

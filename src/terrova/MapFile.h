@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 
 // What a map file holds, and so how large it may be.
 struct MapFileKind {
@@ -55,7 +56,13 @@ private:
     MapFileKind kind_ {"", 0};
 };
 
+// Told of every piece of a file read, in bytes; false stops the reading.
+// A large map is read off the interface thread, which shows the progress
+// and may give up on a read no longer wanted.
+using ReadProgress = std::function<bool(std::int64_t bytes)>;
+
 // The whole file under the same rules.
-bool readMapFile(const QString &path, const MapFileKind &kind, QByteArray &data, QString &error);
+bool readMapFile(const QString &path, const MapFileKind &kind, QByteArray &data, QString &error,
+                 const ReadProgress &progress = {});
 // The same check for a file handed on by name (to the map engine).
 bool checkMapFile(const QString &path, const MapFileKind &kind, QString &error);

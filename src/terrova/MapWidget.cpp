@@ -1,19 +1,14 @@
 #include "MapWidget.h"
 
-#include "GridLayer.h"
-#include "ImageLayer.h"
-#include "SceneLayer.h"
-
 #include "Geodesy.h"
-#include "MapFile.h"
 
-#include <QFile>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QRegion>
 #include <QPainterPath>
-#include <QTextStream>
+#include <QProgressBar>
 
 #include <algorithm>
 #include <cmath>
@@ -136,41 +131,30 @@ void drawMapSymbol(QPainter &p, int symbol, QPointF at, double rotation, const Q
     p.restore();
 }
 
-bool MapWidget::readPlaces(const QString &path, std::vector<Place> &places, QString &error)
-{
-    QByteArray text;
-    if (!readMapFile(path, mapfiles::PLACES, text, error))
-        return false;
-    QTextStream in(&text);
-    std::vector<Place> read;
-    int number = 0;
-    while (!in.atEnd()) {
-        const QString line = in.readLine(1024).trimmed();
-        ++number;
-        if (line.isEmpty() || line.startsWith('#'))
-            continue;
-        const QStringList parts = line.split(',');
-        bool okX = false, okY = false, okPopulation = true;
-        const double x = parts.value(1).toDouble(&okX), y = parts.value(2).toDouble(&okY);
-        const qlonglong population = parts.size() == 4 ? parts[3].trimmed().toLongLong(&okPopulation) : 0;
-        if ((parts.size() != 3 && parts.size() != 4) || !okX || !okY || !okPopulation || population < 0 ||
-            std::abs(x) > 180 || std::abs(y) > 90) {
-            error = QStringLiteral("%1 line %2: expected name,longitude,latitude[,population]").arg(path).arg(number);
-            return false;
-        }
-        read.push_back({parts[0].trimmed(), QPointF(x, y), population});
-    }
-    std::stable_sort(read.begin(), read.end(), [](const Place &a, const Place &b) { return a.population > b.population; });
-    places = std::move(read);
-    return true;
-}
-
 MapWidget::MapWidget(QWidget *parent) : QWidget(parent)
 {
     setMouseTracking(true);
     setAttribute(Qt::WA_OpaquePaintEvent);
     view_.setWindow(size());
     askText = [this] { return QInputDialog::getText(this, QStringLiteral("Text"), QStringLiteral("Text:")); };
+    // How far a geoset being opened is read.
+    progress_ = new QProgressBar(this);
+    progress_->setObjectName(QStringLiteral("MapProgress"));
+    progress_->setRange(0, 100);
+    progress_->setTextVisible(true);
+    progress_->setAccessibleName(QStringLiteral("Opening the map"));
+    progress_->hide();
+}
+
+MapWidget::~MapWidget()
+{
+    loader_.reset(); // before anything it may still post to goes
+}
+
+MapWidget::LoadedLayer::LoadedLayer(LayerData &&data) : LayerData(std::move(data))
+{
+    names.resize(places.size());
+    nameWidths.assign(places.size(), -1);
 }
 
 bool MapWidget::openGeoset(const QString &path, QString &error)
@@ -180,54 +164,104 @@ bool MapWidget::openGeoset(const QString &path, QString &error)
         return false;
     std::vector<LoadedLayer> layers;
     for (const GeosetLayer &layer : geoset.layers) {
-        LoadedLayer loaded;
-        loaded.layer = layer;
-        switch (layer.kind) {
-        case GeosetLayer::VECTOR:
-            if (!readVectorData(layer.file, loaded.vectors, error))
-                return false;
-            break;
-        case GeosetLayer::PLACES:
-            if (!readPlaces(layer.file, loaded.places, error))
-                return false;
-            loaded.names.resize(loaded.places.size());
-            loaded.nameWidths.assign(loaded.places.size(), -1);
-            break;
-        case GeosetLayer::RASTER:
-        case GeosetLayer::SCENE: {
-            // The handler opens the file by name: refuse what would hang it.
-            const bool scene = layer.kind == GeosetLayer::SCENE;
-            if (!checkMapFile(layer.file, scene ? mapfiles::SCENE : mapfiles::RASTER, error))
-                return false;
-            const std::optional<QRectF> edges = layer.hasBounds ? std::optional(layer.bounds) : std::nullopt;
-            if (scene)
-                loaded.raster = std::make_unique<SceneLayer>(edges);
-            else
-                loaded.raster = std::make_unique<ImageLayer>(edges);
-            if (!loaded.raster->open(layer.file, error))
-                return false;
-            break;
-        }
-        case GeosetLayer::GRID:
-            // The engine opens the grid by name: refuse what would hang it.
-            if (!checkMapFile(layer.file, mapfiles::GRID, error))
-                return false;
-            loaded.raster = std::make_unique<GridLayer>();
-            if (!loaded.raster->open(layer.file, error))
-                return false;
-            break;
-        }
-        layers.push_back(std::move(loaded));
+        LayerData data;
+        if (!readLayer(layer, data, error))
+            return false;
+        layers.emplace_back(std::move(data));
     }
+    giveUpOpening();
+    adopt(std::move(geoset), std::move(layers), true);
+    return true;
+}
+
+void MapWidget::beginOpenGeoset(const QString &path)
+{
+    giveUpOpening();
+    showingPartly_ = !hasGeoset();
+    progress_->setValue(0);
+    progress_->setFormat(QStringLiteral("Opening %1: %p%").arg(QFileInfo(path).fileName()));
+    placeProgress();
+    progress_->show();
+    progress_->raise();
+    // The working folder may change while the files are read.
+    loader_ = std::make_unique<GeosetLoader>(QFileInfo(path).absoluteFilePath(), [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { takeLoaded(); }, Qt::QueuedConnection);
+    });
+}
+
+void MapWidget::giveUpOpening()
+{
+    loader_.reset();
+    progress_->hide();
+    if (showingPartly_) {
+        layers_.clear();
+        setAccessibleName(geoset_.name);
+        baseValid_ = false;
+        update();
+    }
+    showingPartly_ = false;
+    opening_.reset();
+    openingLayers_.clear();
+}
+
+void MapWidget::takeLoaded()
+{
+    if (!loader_)
+        return; // told late, by a reading given up
+    GeosetLoader::Update update = loader_->take();
+    if (update.geoset) {
+        opening_ = std::move(update.geoset);
+        if (!opening_->name.isEmpty())
+            progress_->setFormat(QStringLiteral("Opening %1: %p%").arg(opening_->name));
+        if (showingPartly_) {
+            setAccessibleName(opening_->name);
+            view_.setScale(opening_->scale);
+            view_.setCentre(opening_->centreLongitude, opening_->centreLatitude);
+            viewMoved();
+        }
+    }
+    for (LayerData &data : update.layers)
+        (showingPartly_ ? layers_ : openingLayers_).emplace_back(std::move(data));
+    if (showingPartly_ && !update.layers.empty()) {
+        baseValid_ = false;
+        this->update();
+    }
+    progress_->setValue(update.percent);
+    if (!update.finished)
+        return;
+    const bool partly = showingPartly_;
+    std::vector<LoadedLayer> layers = std::move(partly ? layers_ : openingLayers_);
+    std::optional<Geoset> geoset = std::move(opening_);
+    loader_.reset(); // its thread has ended
+    giveUpOpening();
+    if (!update.ok || !geoset) {
+        emit geosetOpened(false, update.error);
+        return;
+    }
+    // The first map stays where the operator may have moved it meanwhile.
+    adopt(std::move(*geoset), std::move(layers), !partly);
+    emit geosetOpened(true, QString());
+}
+
+void MapWidget::adopt(Geoset geoset, std::vector<LoadedLayer> layers, bool placeView)
+{
     geoset_ = std::move(geoset);
     layers_ = std::move(layers);
     setAccessibleName(geoset_.name); // a screen reader names the map by what it shows
-    overlays_.clear();
-    view_.setWindow(size());
-    view_.setScale(geoset_.scale);
-    view_.setCentre(geoset_.centreLongitude, geoset_.centreLatitude);
+    clearOverlays();
+    if (placeView) {
+        view_.setWindow(size());
+        view_.setScale(geoset_.scale);
+        view_.setCentre(geoset_.centreLongitude, geoset_.centreLatitude);
+    }
     viewMoved();
-    return true;
+}
+
+void MapWidget::placeProgress()
+{
+    const int w = std::min(360, std::max(120, width() - 40));
+    progress_->setGeometry((width() - w) / 2, std::max(0, height() - 64), w, 24);
 }
 
 FeatureLayer *MapWidget::addOverlayLayer(const QString &name)
@@ -656,6 +690,7 @@ void MapWidget::resizeEvent(QResizeEvent *e)
 {
     QWidget::resizeEvent(e);
     view_.setWindow(size());
+    placeProgress();
     viewMoved();
 }
 

@@ -5,6 +5,7 @@
 // operator does in map coordinates (longitude, latitude in degrees).
 
 #include "FeatureLayer.h"
+#include "GeosetLoader.h"
 #include "RasterLayer.h"
 #include "Geoset.h"
 #include "MapView.h"
@@ -23,6 +24,8 @@
 #include <tuple>
 #include <vector>
 
+class QProgressBar;
+
 class MapWidget : public QWidget {
     Q_OBJECT
 public:
@@ -36,9 +39,19 @@ public:
     enum ToolKind { KIND_POINT = 0, KIND_LINE = 1, KIND_RECTANGLE = 3, KIND_POLYLINE = 4 };
 
     explicit MapWidget(QWidget *parent = nullptr);
+    ~MapWidget() override;
 
     // Opens a geoset; on failure the map stays as it was and `error` says why.
     bool openGeoset(const QString &path, QString &error);
+    // Opens a geoset as openGeoset does, but reads its files on a thread of
+    // its own and returns at once: a large map takes seconds. The window
+    // shows the progress meanwhile; the first map shown draws each layer as
+    // it is read, while a map already shown stays until the new one is
+    // whole. geosetOpened tells the end. Opening another geoset gives up
+    // this one, which then tells nothing.
+    void beginOpenGeoset(const QString &path);
+    // A geoset is being read.
+    bool isOpening() const { return loader_ != nullptr; }
     bool hasGeoset() const { return !geoset_.path.isEmpty(); }
     const Geoset &geoset() const { return geoset_; }
 
@@ -77,14 +90,13 @@ public:
     std::vector<QRect> labelBoxes() const;
 
     // A place of a places layer: "name,longitude,latitude[,population]".
-    struct Place {
-        QString name;
-        QPointF at;
-        std::int64_t population = 0; // 0 when the file does not say
-    };
+    using Place = MapPlace;
     // Reads a places file, the most populous first (in file order where
     // the population is the same or not given).
-    static bool readPlaces(const QString &path, std::vector<Place> &places, QString &error);
+    static bool readPlaces(const QString &path, std::vector<Place> &places, QString &error)
+    {
+        return readPlacesFile(path, places, error);
+    }
 
 signals:
     void mouseMoved(double longitude, double latitude);
@@ -94,6 +106,9 @@ signals:
     // each click; a double click or another tool starts a new polyline.
     void polylineChanged(int tool, const QList<QPointF> &points);
     void viewChanged();
+    // beginOpenGeoset has ended: the geoset is shown, or (`ok` false) the
+    // map is as it was and `error` says why.
+    void geosetOpened(bool ok, const QString &error);
 
 protected:
     void paintEvent(QPaintEvent *e) override;
@@ -106,14 +121,19 @@ protected:
     void wheelEvent(QWheelEvent *e) override;
 
 private:
-    struct LoadedLayer {
-        GeosetLayer layer;
-        VectorData vectors;
-        std::vector<Place> places;
+    struct LoadedLayer : LayerData {
+        LoadedLayer() = default;
+        explicit LoadedLayer(LayerData &&data);
         mutable std::vector<QStaticText> names; // laid out once, when first shown
-        mutable std::vector<int> nameWidths;    // pixels, measured when first shown
-        std::unique_ptr<RasterLayer> raster; // drawn by the map engine
+        mutable std::vector<int> nameWidths; // pixels, measured when first shown
     };
+    // Shows a geoset read whole; `placeView`: at its own centre and scale.
+    void adopt(Geoset geoset, std::vector<LoadedLayer> layers, bool placeView);
+    // Takes what the loader has read since last time.
+    void takeLoaded();
+    // Stops reading a geoset, and forgets what of it is shown.
+    void giveUpOpening();
+    void placeProgress();
     // A symbol drawn once into an image and copied from there after.
     const QImage &symbolImage(int symbol, int rotation, const QColor &colour) const;
     // A symbol's label and where it goes (null when it is left out).
@@ -147,6 +167,13 @@ private:
     MapView view_;
     Geoset geoset_;
     std::vector<LoadedLayer> layers_;
+    // The geoset being read, and what of it is read; with no geoset shown
+    // yet, its layers are shown as they come.
+    std::unique_ptr<GeosetLoader> loader_;
+    std::optional<Geoset> opening_;
+    std::vector<LoadedLayer> openingLayers_;
+    bool showingPartly_ = false;
+    QProgressBar *progress_ = nullptr;
     std::vector<std::unique_ptr<FeatureLayer>> overlays_;
     FeatureLayer *insertion_ = nullptr;
     int activeTool_ = TOOL_ARROW;

@@ -614,12 +614,19 @@ bool parseVectorData(const QByteArray &json, VectorData &data, QString &error)
     return parse(in, data, error);
 }
 
-bool readVectorData(const QString &path, VectorData &data, QString &error)
+bool readVectorData(const QString &path, VectorData &data, QString &error, const ReadProgress &progress)
 {
     MapFile file;
     if (!file.open(path, mapfiles::VECTOR, error))
         return false;
-    JsonStream in([&file](char *buffer, std::int64_t size, QString &why) { return file.read(buffer, size, why); });
+    JsonStream in([&](char *buffer, std::int64_t size, QString &why) {
+        const std::int64_t n = file.read(buffer, size, why);
+        if (n > 0 && progress && !progress(n)) {
+            why = QStringLiteral("reading stopped");
+            return std::int64_t(-1);
+        }
+        return n;
+    });
     if (parse(in, data, error))
         return true;
     error = QStringLiteral("%1: %2").arg(path, error);

@@ -6,6 +6,8 @@
 // that cross the antimeridian are cut there, so that every piece lies
 // within -180..180 and none is drawn the long way round.
 
+#include "MapFile.h"
+
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -48,5 +50,7 @@ struct VectorData {
 // Reads every object of the file; false with `error` when it is not a
 // readable TopoJSON or GeoJSON document, or not a regular file within the
 // limit of a vector layer (MapFile.h). `data` is left alone on failure.
-bool readVectorData(const QString &path, VectorData &data, QString &error);
+// `progress`, when given, hears of every piece of the file read and stops
+// the reading by returning false (MapFile.h).
+bool readVectorData(const QString &path, VectorData &data, QString &error, const ReadProgress &progress = {});
 bool parseVectorData(const QByteArray &json, VectorData &data, QString &error);

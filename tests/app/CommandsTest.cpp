@@ -263,6 +263,7 @@ TEST_F(Commands, TopStrip)
     };
     EXPECT_EQ(dlg->OnCommand(1006, PAGE_MAIN), 0);
     EXPECT_EQ(QDir::currentPath(), here);
+    ASSERT_TRUE(waitForMap(dlg->mapArea()));
     EXPECT_TRUE(dlg->mapArea()->geoset().path.endsWith("other/b.gst"));
 }
 
@@ -349,7 +350,7 @@ protected:
         s[Settings::InstSetting] = 1;
         s[Settings::Alti] = 350;
         s[Settings::SoundON] = 1;
-        s[Settings::ReplaySpeed] = 40; // no such entry
+        s[Settings::ReplaySpeed] = 40; // no such entry: the default
         ASSERT_TRUE(SaveSettings(s));
         Commands::SetUp();
     }
@@ -360,7 +361,7 @@ TEST_F(CommandsWithSettings, AppliedAtStartUp)
     CDlgTools *panel = dlg->toolPanel();
     EXPECT_EQ(panel->controlText(PAGE_CONTROL, 1006), "115200");
     EXPECT_EQ(panel->controlText(PAGE_PARAM2, 1031), QString::fromUtf8("向左"));
-    EXPECT_EQ(qobject_cast<QComboBox *>(panel->control(PAGE_CONTROL, 1029))->currentIndex(), -1);
+    EXPECT_EQ(qobject_cast<QComboBox *>(panel->control(PAGE_CONTROL, 1029))->currentIndex(), 8);
     EXPECT_EQ(panel->controlText(PAGE_ROUTE, 1077), "350");
     EXPECT_TRUE(dlg->soundOn());
     EXPECT_EQ(panel->button(PAGE_CONTROL, 1007)->text(), QString::fromUtf8("连接"));

@@ -6,6 +6,7 @@
 #include "map/CTerrovaApp.h"
 #include "terrova/MapWidget.h"
 #include "Files.h"
+#include "MapLoading.h"
 #include "MessageLoop.h"
 #include "Pty.h"
 #include "SimProcess.h"
@@ -46,6 +47,7 @@ TEST(RouteFlight, PlannedUploadedFlownAndDownloaded)
     CMapDlg dlg;
     dlg.confirmClose = [] { return true; };
     dlg.initDialog();
+    ASSERT_TRUE(waitForMap(dlg.mapArea()));
     dlg.dataLink()->toggle(5, 115200, &dlg.messages());
     ASSERT_TRUE(dlg.dataLink()->is_open());
     ASSERT_TRUE(processUntil([&] { return dlg.telemetry().position_valid; }, 5000));

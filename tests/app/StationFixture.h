@@ -10,6 +10,7 @@
 #include "wire/Frame.h"
 #include "text/LanguageTable.h"
 #include "terrova/MapWidget.h"
+#include "MapLoading.h"
 #include "MessageLoop.h"
 #include "Pty.h"
 
@@ -53,6 +54,7 @@ protected:
         dlg->initDialog();
         processFor(30);
         ASSERT_TRUE(dlg->isInitialised());
+        ASSERT_TRUE(waitForMap(dlg->mapArea()));
         closeBoxes();
     }
     void TearDown() override

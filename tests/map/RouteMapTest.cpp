@@ -5,12 +5,16 @@
 #include "terrova/MapWidget.h"
 #include "text/LanguageTable.h"
 #include "Files.h"
+#include "MapLoading.h"
 #include "Pty.h"
 
 #include <QFile>
 #include <QListWidget>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -32,6 +36,7 @@ protected:
         writeFile(dir, "land.json", R"({"type": "Polygon", "coordinates": [[[110,25],[111,25],[111,26],[110,25]]]})");
         writeFile(dir, "map.gst", "name = Test\ncentre = 110.5 25.5\nscale = 200\nlayer = vector land.json\n");
         map.OpenGeoset(dir.filePath("map.gst"));
+        ASSERT_TRUE(waitForMap(map.control()));
         map.setRouteList(&list);
         reports.clear();
     }
@@ -137,6 +142,84 @@ TEST_F(RouteMap, FilesAppendAndRoundTrip)
 
     EXPECT_FALSE(map.LoadRouteFile(dir.filePath("missing.wpt")));
     EXPECT_EQ(reports.last(), "|Route File not found");
+}
+
+// What is not a regular file within a route file's size is refused at once
+// with its reason, and nothing is added.
+TEST_F(RouteMap, LoadRefusesWhatIsNotARouteFileAtOnce)
+{
+    add(2);
+    const QString fifo = dir.filePath("fifo.wpt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString huge = writeFile(dir, "huge.wpt", "01,25.0,110.0,100\r\n");
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), 64LL << 20), 0);
+    const std::pair<QString, const char *> cases[] = {
+        {fifo, "is not a regular file"},
+        {QStringLiteral("/dev/zero"), "is not a regular file"},
+        {dir.path(), "is not a regular file"},
+        {huge, "is larger than"},
+        {dir.filePath("missing.wpt"), "Route File not found"},
+    };
+    for (const auto &[path, why] : cases) {
+        reports.clear();
+        EXPECT_FALSE(map.LoadRouteFile(path)) << path.toStdString();
+        ASSERT_EQ(reports.size(), 1) << path.toStdString();
+        EXPECT_TRUE(reports[0].contains(why)) << reports[0].toStdString();
+        EXPECT_EQ(map.waypointCount(), 2);
+    }
+}
+
+// Saving refuses what is not a regular file at once: a FIFO's plain open
+// would wait for a reader for ever, a device would swallow the route.
+TEST_F(RouteMap, SaveRefusesWhatIsNotARegularFile)
+{
+    add(2);
+    const QString fifo = dir.filePath("fifo.wpt");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    for (const QString &path : {fifo, QStringLiteral("/dev/null"), dir.path()}) {
+        reports.clear();
+        EXPECT_FALSE(map.SaveRouteFile(path)) << path.toStdString();
+        EXPECT_EQ(reports, QStringList {"|Route File Created Error!"}) << path.toStdString();
+    }
+    // A longer file of that name is replaced whole.
+    const QString path = writeFile(dir, "route.wpt", QByteArray("09,1.0,2.0,3\r\n").repeated(5));
+    ASSERT_TRUE(map.SaveRouteFile(path));
+    QFile saved(path);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll().count('\n'), 2);
+}
+
+// Waypoints past the route's 98 are left out with one message that counts
+// them; the file's special points still apply.
+TEST_F(RouteMap, LoadLeavesOutWaypointsPastTheLimitWithOneMessage)
+{
+    const struct {
+        int present, lines, leftOut;
+    } cases[] = {{0, 4819, 4721}, {90, 10, 2}, {0, 98, 0}};
+    for (const auto &c : cases) {
+        map.ClearRouteList();
+        map.ClearLayer();
+        add(c.present);
+        QByteArray file;
+        for (int i = 0; i < c.lines; ++i)
+            file += QString::asprintf("%02d,%f,%f,%d\r\n", i % 98 + 1, 20 + i * 1e-3, 100 + i * 1e-3, i).toLatin1();
+        file += "00,24.0,109.0,0\r\n";
+        reports.clear();
+        int skipped = -1;
+        ASSERT_TRUE(map.LoadRouteFile(writeFile(dir, "long.wpt", file), &skipped));
+        EXPECT_EQ(skipped, 0);
+        EXPECT_EQ(map.waypointCount(), 98);
+        EXPECT_EQ(map.points()[0].latitude, 24.0);
+        if (c.leftOut == 0) {
+            EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(reports.size(), 1) << c.lines;
+        EXPECT_EQ(reports[0], QStringLiteral("ERROR|Can not be more than 98 waypoints! %1 waypoint line(s) of the "
+                                             "route file were left out.")
+                                  .arg(c.leftOut));
+        expectInStep();
+    }
 }
 
 TEST_F(RouteMap, PolylineAndSlotsForUpload)

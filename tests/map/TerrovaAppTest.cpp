@@ -2,10 +2,13 @@
 #include "map/CTerrovaApp.h"
 #include "terrova/FeatureLayer.h"
 #include "Files.h"
+#include "MapLoading.h"
 #include "terrova/MapWidget.h"
 #include "Pty.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProgressBar>
 #include <QTest>
 #include <QWheelEvent>
 
@@ -29,8 +32,15 @@ protected:
         main.resize(800, 600);
         ASSERT_EQ(map.CreateMap(QRect(0, 0, 800, 600), &main), 1);
         main.show();
+        ASSERT_TRUE(waitForMap(map.control()));
         writeFile(dir, "land.json", R"({"type": "Polygon", "coordinates": [[[110,25],[111,25],[111,26],[110,25]]]})");
         writeFile(dir, "map.gst", "name = Test\ncentre = 110.5 25.5\nscale = 200\nlayer = vector land.json\n");
+    }
+    // Opens a geoset and waits for its layers.
+    void open(const QString &path)
+    {
+        map.OpenGeoset(path);
+        ASSERT_TRUE(waitForMap(map.control()));
     }
 };
 
@@ -42,20 +52,62 @@ TEST_F(TerrovaApp, ReadyOnlyOnceAGeosetOpens)
     EXPECT_FALSE(map.CheckMapReady());
     EXPECT_EQ(reports.last(), "ERROR|Please Open Map First!!");
     map.OpenGeoset(dir.filePath("map.gst"));
+    EXPECT_FALSE(map.mapReady()); // not before its layers are read
+    ASSERT_TRUE(waitForMap(map.control()));
     EXPECT_TRUE(map.mapReady());
     EXPECT_TRUE(map.CheckMapReady());
     ASSERT_NE(map.animationLayer(), nullptr);
     EXPECT_EQ(map.animationLayer()->name(), "AnimationLayer");
     EXPECT_EQ(map.insertionLayer()->name(), "InsertionLayer");
-    // A later failure keeps the map ready and as it was.
+    // A later failure keeps the map ready and as it was, and is told once.
+    reports.clear();
     map.OpenGeoset(dir.filePath("absent.gst"));
+    EXPECT_TRUE(map.mapReady()); // the map shown stays while the other is read
+    ASSERT_TRUE(waitForMap(map.control()));
     EXPECT_TRUE(map.mapReady());
     EXPECT_EQ(map.control()->geoset().name, "Test");
+    ASSERT_EQ(reports.size(), 1);
+    EXPECT_TRUE(reports[0].startsWith("Terrova|") && reports[0].contains("absent.gst")) << reports[0].toStdString();
+}
+
+// The default map is read off the interface thread: the window is there at
+// once with the reading's progress, and the map is ready once its layers are.
+TEST(TerrovaAppStart, TheMapIsReadyOnceItsLayersAreRead)
+{
+    ScratchFolder scratch;
+    QDir().mkpath("Asia Map");
+    QFile land("Asia Map/land.json");
+    ASSERT_TRUE(land.open(QIODevice::WriteOnly));
+    land.write(R"({"type": "Polygon", "coordinates": [[[109,24],[111,24],[111,26],[109,24]]]})");
+    land.close();
+    QFile geoset("Asia Map/ASIA.gst");
+    ASSERT_TRUE(geoset.open(QIODevice::WriteOnly));
+    geoset.write("name = Test\ncentre = 110 25\nscale = 200\nlayer = vector land.json\n");
+    geoset.close();
+    QWidget main;
+    main.resize(800, 600);
+    CTerrovaApp map;
+    QStringList reports;
+    map.setReporter([&](const QString &text, const QString &) { reports << text; });
+    ASSERT_EQ(map.CreateMap(QRect(0, 0, 800, 600), &main), 1);
+    main.show();
+    EXPECT_FALSE(map.mapReady());
+    EXPECT_EQ(map.animationLayer(), nullptr);
+    ASSERT_TRUE(map.control()->isOpening());
+    auto *progress = map.control()->findChild<QProgressBar *>();
+    ASSERT_NE(progress, nullptr);
+    EXPECT_TRUE(progress->isVisible());
+    ASSERT_TRUE(waitForMap(map.control()));
+    EXPECT_TRUE(map.mapReady());
+    EXPECT_TRUE(reports.isEmpty()) << reports.join('\n').toStdString();
+    EXPECT_EQ(map.control()->geoset().name, "Test");
+    ASSERT_NE(map.animationLayer(), nullptr);
+    EXPECT_FALSE(progress->isVisible());
 }
 
 TEST_F(TerrovaApp, FeaturesAndClearing)
 {
-    map.OpenGeoset(dir.filePath("map.gst"));
+    open(dir.filePath("map.gst"));
     FeatureLayer *animation = map.animationLayer();
     const int plain = map.AddSymbol(60, 0xFF00FF, 0, -1, -1000, 110.2, 25.2);
     const int labelled = map.AddSymbol(60, 0xFF00FF, 0, 103, 250, 110.3, 25.3);
@@ -97,7 +149,7 @@ TEST_F(TerrovaApp, FeaturesAndClearing)
 
 TEST_F(TerrovaApp, RightButtonSelectsPanning)
 {
-    map.OpenGeoset(dir.filePath("map.gst"));
+    open(dir.filePath("map.gst"));
     map.SetActiveTool(990);
     main.show();
     QTest::mouseClick(map.control(), Qt::RightButton, {}, QPoint(100, 100));
@@ -111,7 +163,7 @@ TEST_F(TerrovaApp, RightButtonSelectsPanning)
 
 TEST_F(TerrovaApp, TrackRingKeepsTheLast510Legs)
 {
-    map.OpenGeoset(dir.filePath("map.gst"));
+    open(dir.filePath("map.gst"));
     map.setCentreOnNextFix(true);
     map.UpdateAircraft(90, 200, 25.0, 110.0);
     EXPECT_EQ(map.trackIndex(), 2);
@@ -147,7 +199,7 @@ TEST_F(TerrovaApp, TrackRingKeepsTheLast510Legs)
 
 TEST_F(TerrovaApp, LegArrowsRunAlongTheLeg)
 {
-    map.OpenGeoset(dir.filePath("map.gst"));
+    open(dir.filePath("map.gst"));
     map.SetCurrentLeg(110.0, 25.0, 110.8, 25.0, 200);
     map.AnimateLegArrows(); // a new leg restarts the run
     EXPECT_EQ(map.arrowTick(), 0);
@@ -188,7 +240,7 @@ TEST_F(TerrovaApp, LegArrowsRunAlongTheLeg)
 
 TEST_F(TerrovaApp, FollowRuleAndReturnPoint)
 {
-    map.OpenGeoset(dir.filePath("map.gst"));
+    open(dir.filePath("map.gst"));
     map.setCentreOnNextFix(false);
     // Never measured: the extent is all zeros and every fix lies outside it.
     map.UpdateAircraft(0, 100, 25.9, 110.9);
@@ -212,7 +264,7 @@ TEST_F(TerrovaApp, WhatIsNotAPositionIsNotAFix)
 {
     // With bytes damaged on the link a frame can pass its checksum and
     // put the aircraft at 1800 degrees.
-    map.OpenGeoset(dir.filePath("map.gst"));
+    open(dir.filePath("map.gst"));
     map.UpdateAircraft(90, 200, 25.5, 110.5);
     map.measureViewExtent();
     map.SetCurrentLeg(110.5, 25.5, 110.7, 25.6, 300);
@@ -245,7 +297,7 @@ TEST_F(TerrovaApp, WhatIsNotAPositionIsNotAFix)
 
 TEST_F(TerrovaApp, AGapInTheFixesStartsANewTrackSegment)
 {
-    map.OpenGeoset(dir.filePath("map.gst"));
+    open(dir.filePath("map.gst"));
     qint64 now = 1000;
     map.setClock([&now] { return now; });
     auto legTo = [&](qint64 at, double lon) {
@@ -270,7 +322,7 @@ TEST_F(TerrovaApp, AGapInTheFixesStartsANewTrackSegment)
 
 TEST_F(TerrovaApp, AParkedAircraftKeepsItsTrack)
 {
-    map.OpenGeoset(dir.filePath("map.gst"));
+    open(dir.filePath("map.gst"));
     map.UpdateAircraft(90, 200, 25.5, 110.50);
     map.UpdateAircraft(90, 200, 25.5, 110.51);
     const int features = map.animationLayer()->count(), track = map.trackIndex();
@@ -286,7 +338,7 @@ TEST_F(TerrovaApp, AParkedAircraftKeepsItsTrack)
 
 TEST_F(TerrovaApp, AnUnchangedTickDoesNotRepaintTheMap)
 {
-    map.OpenGeoset(dir.filePath("map.gst"));
+    open(dir.filePath("map.gst"));
     map.UpdateAircraft(90, 200, 25.5, 110.5);
     map.measureViewExtent();
     struct PaintCounter : QObject {
@@ -339,6 +391,7 @@ TEST(DefaultMapBinding, ScaleBarAndFollowingOverTheWholeWorld)
     ASSERT_EQ(map.CreateMap(QRect(0, 0, 1280, 976), &main), 1);
     main.show();
     map.OpenGeoset(geoset);
+    ASSERT_TRUE(waitForMap(map.control()));
     ASSERT_TRUE(map.mapReady());
     auto wheel = [&](int steps) {
         for (int i = 0; i < std::abs(steps); ++i) {

@@ -17,6 +17,8 @@
 #include <iterator>
 #include <tuple>
 
+#include <sys/stat.h>
+
 namespace {
 
 std::vector<int> valuesOf(const wire::FrameBody &body)
@@ -305,10 +307,12 @@ TEST(ReplayWorker, AnEmptyMissingOrEndlessFile)
     ASSERT_TRUE(empty.play(writeLog(dir, "empty.log", 0)));
     EXPECT_TRUE(empty.frames.empty());
     EXPECT_EQ(empty.endNotices, 1);
-    // Nothing to play, or a device or folder that would never end or never
-    // answer: refused at once.
+    // Nothing to play, or a device, FIFO or folder that would never end or
+    // never answer: refused at once.
+    const std::string fifo = dir.filePath("fifo.log").toStdString();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     for (const std::string &path :
-         {dir.filePath("none.log").toStdString(), std::string("/dev/zero"), dir.path().toStdString()}) {
+         {dir.filePath("none.log").toStdString(), std::string("/dev/zero"), dir.path().toStdString(), fifo}) {
         Playback refused;
         EXPECT_FALSE(refused.play(path)) << path;
     }

@@ -43,23 +43,25 @@ TEST(WaypointCodec, WireFormBothWays)
 TEST(RouteFile, LinesAndTheirSkips)
 {
     const QByteArray file = "01,25.123456,110.654321,200\r\n"
-                            "00,25.5,110.5,0\r\n"      // the return point
-                            "07,24.0,109.0,-20\n"      // no carriage return
-                            "\r\n"                     // blank: neither a point nor counted
+                            "00,25.5,110.5,0\r\n" // the return point
+                            "07,24.0,109.0,-20\n" // no carriage return
+                            "\r\n" // blank: neither a point nor counted
                             "99,25.0,110.0,0\r\n"
-                            "104,25.0,110.0,0\r\n"     // not a slot
+                            "104,25.0,110.0,0\r\n" // not a slot
                             "-1,25.0,110.0,0\r\n"
-                            "05,25.0,110.0\r\n"        // three fields
-                            "05,25.0,110.0,200x\r\n"   // something after the altitude
-                            "05,95.0,110.0,200\r\n"    // not on the earth
+                            "05,25.0,110.0\r\n" // three fields
+                            "05,25.0,110.0,200x\r\n" // something after the altitude
+                            "05,95.0,110.0,200\r\n" // not on the earth
                             "05,nan,110.0,200\r\n"
-                            "03,25.0,110.0,300";       // the last line, without its line feed
+                            "4294967297,25.0,110.0,0\r\n" // a number past an int, not the 1 it wraps to
+                            "05,25.0,110.0,99999999999\r\n" // an altitude past an int
+                            "03,25.0,110.0,300"; // the last line, without its line feed
     const RouteFileContent content = parseRouteFile(file + "\r\n" + QByteArray(700, '1') + "\n");
     std::vector<int> numbers;
     for (const RoutePoint &p : content.points)
         numbers.push_back(p.number);
     EXPECT_EQ(numbers, (std::vector<int> {1, 0, 7, 99, 3}));
-    EXPECT_EQ(content.skipped, 7); // six bad lines and one too long
+    EXPECT_EQ(content.skipped, 9); // eight bad lines and one too long
     EXPECT_DOUBLE_EQ(content.points[0].latitude, 25.123456);
     EXPECT_DOUBLE_EQ(content.points[0].longitude, 110.654321);
     EXPECT_EQ(content.points[2].altitude, -20);

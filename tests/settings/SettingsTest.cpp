@@ -8,6 +8,8 @@
 
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -65,6 +67,84 @@ TEST(Settings, ReadByLinePosition)
             expected[field] = value;
         EXPECT_EQ(s.values, expected.values) << c.name;
     }
+}
+
+// A value out of its field's range is read as the field's default; every
+// other line of the file still counts.
+TEST(Settings, OutOfRangeValuesTakeTheirDefaultAndKeepTheRest)
+{
+    QTemporaryDir dir;
+    // In range, and none the default.
+    const std::array<int, Settings::FIELDS> chosen {0, 5, 1, 3, 2, 4, 1, 3, 30, 100, 500, 50, 60, 1};
+    struct Case {
+        Settings::Field field;
+        const char *value;
+        bool inRange;
+    } cases[] = {
+        {Settings::Com, "2147483647", false},
+        {Settings::Com, "1024", false},
+        {Settings::Com, "1023", true},
+        {Settings::Com, "-1", true},
+        {Settings::ReplaySpeed, "12", false},
+        {Settings::ReplaySpeed, "11", true},
+        {Settings::TelemetryRate, "10", false},
+        {Settings::RCRate, "9", false},
+        {Settings::InstSetting, "4", false},
+        {Settings::MixControl, "4", false},
+        {Settings::Lat, "91", false},
+        {Settings::Lat, "-90", true},
+        {Settings::Lat, "-91", false},
+        {Settings::Lon, "181", false},
+        {Settings::Lon, "-180", true},
+        {Settings::Alti, "15001", false},
+        {Settings::Alti, "-500", true},
+        {Settings::Alti, "-501", false},
+        {Settings::LineSpacing, "0", false},
+        {Settings::LineSpacing, "15000", true},
+        {Settings::DisBuffer, "99999999999", false},
+        {Settings::DisBuffer, "-2147483648", false},
+        {Settings::Language, "2147483647", true},
+        {Settings::Baud, "-7", true},
+        {Settings::SoundON, "99", true},
+    };
+    for (const Case &c : cases) {
+        QString text = QStringLiteral("[Setting]\r\n");
+        for (int f = 0; f < Settings::FIELDS; ++f)
+            text += QStringLiteral("%1=%2\r\n")
+                        .arg(QLatin1String(Settings::KEYS[f]))
+                        .arg(f == c.field ? QLatin1String(c.value) : QString::number(chosen[std::size_t(f)]));
+        Settings s;
+        const QStringList problems = LoadSettings(s, writeFile(dir, "Setting.ini", utf16(text)));
+        std::array<int, Settings::FIELDS> expected = chosen;
+        expected[c.field] = c.inRange ? QByteArray(c.value).toInt() : Settings().values[c.field];
+        EXPECT_EQ(s.values, expected) << Settings::KEYS[c.field] << "=" << c.value;
+        EXPECT_EQ(problems.size(), c.inRange ? 0 : 1) << Settings::KEYS[c.field] << "=" << c.value;
+    }
+}
+
+// Only a regular file is read: a FIFO, a device or a folder by that name
+// neither holds the start up nor fills the memory; the defaults apply.
+TEST(Settings, WhatIsNotARegularFileIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.ini");
+    ASSERT_EQ(::symlink("/dev/zero", QFile::encodeName(zero).constData()), 0);
+    for (const QString &path : {fifo, zero, dir.path()}) {
+        Settings s;
+        const QStringList problems = LoadSettings(s, path);
+        EXPECT_EQ(s.values, Settings().values) << path.toStdString();
+        ASSERT_EQ(problems.size(), 1) << path.toStdString();
+        EXPECT_TRUE(problems[0].contains("not a regular file")) << problems[0].toStdString();
+    }
+    // A long file is read only as far as its settings go.
+    QByteArray bytes = utf16(WRITTEN.chopped(2) + "1\r\n");
+    const QString path = writeFile(dir, "long.ini", bytes);
+    ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), 1LL << 32), 0); // a hole, no disk
+    Settings s;
+    EXPECT_TRUE(LoadSettings(s, path).isEmpty());
+    EXPECT_EQ(s[Settings::SoundON], 1);
 }
 
 TEST(Settings, WrittenExactlyAndReadBack)

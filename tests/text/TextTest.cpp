@@ -41,7 +41,7 @@ TEST(Languages, TextNumbersRunWithoutGaps)
         const QRegularExpression line(QStringLiteral("\\nID_STRING_(\\d+)="));
         for (auto m = line.globalMatch(table); m.hasNext(); ++expected)
             ASSERT_EQ(m.next().captured(1).toInt(), expected) << name;
-        EXPECT_EQ(expected, TEXT_AGE_MINUTES + 1) << name;
+        EXPECT_EQ(expected, TEXT_ROUTE_WAYPOINTS_LEFT_OUT + 1) << name;
     }
 }
 

@@ -5,6 +5,7 @@
 #include "dxui/CButtonDx.h"
 #include "dxui/CDlgDx.h"
 #include "dxui/CDlgTools.h"
+#include "link/PortMap.h"
 #include "map/CTerrovaApp.h"
 #include "text/LanguageTable.h"
 #include "terrova/MapWidget.h"
@@ -57,8 +58,11 @@ void CMapDlg::applySettings()
     }
     for (const auto &[field, id] : ENTRIES)
         tools_->setControlText(PAGE_ROUTE, id, QString::number(settings_[field]));
-    if (ports_)
-        ports_->refresh(settings_[Settings::Com] + 1);
+    if (ports_) {
+        // The port number is one more than the setting; none for what is no port.
+        const int com = settings_[Settings::Com];
+        ports_->refresh(com >= 0 && com < serial::MAX_PORT ? com + 1 : 0);
+    }
     if (map_)
         map_->setRouteList(qobject_cast<QListWidget *>(tools_->control(PAGE_ROUTE, RoutePage::WaypointList)));
 }

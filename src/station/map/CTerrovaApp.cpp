@@ -61,16 +61,23 @@ int CTerrovaApp::CreateMap(const QRect &rect, QWidget *parent)
         if (button == Qt::RightButton)
             SetActiveTool(MapWidget::TOOL_PAN);
     });
+    QObject::connect(control_, &MapWidget::geosetOpened,
+                     [this](bool ok, const QString &error) { geosetOpened(ok, error); });
     OpenGeoset(QString::fromLatin1(DEFAULT_GEOSET));
     return 1;
 }
 
 void CTerrovaApp::OpenGeoset(const QString &path)
 {
-    if (!control_)
-        return;
-    QString error;
-    if (!control_->openGeoset(path, error)) {
+    // A large map takes seconds to read: the window stays live meanwhile,
+    // and the map is ready once its layers are there.
+    if (control_)
+        control_->beginOpenGeoset(path);
+}
+
+void CTerrovaApp::geosetOpened(bool ok, const QString &error)
+{
+    if (!ok) {
         fail(error, QStringLiteral("Terrova"));
         return;
     }

@@ -55,11 +55,14 @@ public:
     CTerrovaApp();
     ~CTerrovaApp() override;
 
-    // Creates the map window in `rect` of `parent` and opens the default
-    // geoset. Returns 1, or 0 when the window cannot be made.
+    // Creates the map window in `rect` of `parent` and begins opening the
+    // default geoset. Returns 1, or 0 when the window cannot be made.
     int CreateMap(const QRect &rect, QWidget *parent);
-    // Opens a geoset: new overlay layers, the custom tools, an empty point
-    // table. A failure is reported and leaves mapReady as it was.
+    // Begins opening a geoset, whose files are read off the interface
+    // thread (the map shown, if any, stays meanwhile). Once it is read: new
+    // overlay layers, the custom tools, an empty point table and mapReady.
+    // A failure is reported and leaves mapReady as it was. The map window's
+    // geosetOpened tells when it is over.
     void OpenGeoset(const QString &path);
     // The map is ready; when not, tells the operator so first.
     bool CheckMapReady();
@@ -161,6 +164,8 @@ public:
     void setReporter(std::function<void(const QString &, const QString &)> report) { report_ = std::move(report); }
 
 private:
+    // The end of OpenGeoset.
+    void geosetOpened(bool ok, const QString &error);
     void fail(const QString &text, const QString &caption);
     // A stop box with a text of the table, captioned ERROR.
     void stop(int textNumber);

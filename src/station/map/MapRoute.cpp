@@ -6,10 +6,15 @@
 #include "FeatureLayer.h"
 #include "MapWidget.h"
 #include "controls/ControlIds.h"
+#include "platform/RegularFile.h"
 #include "text/LanguageTable.h"
 
 #include <QFile>
 #include <QListWidget>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 
@@ -145,24 +150,42 @@ void CTerrovaApp::ClearRouteList()
 
 bool CTerrovaApp::LoadRouteFile(const QString &path, int *skipped)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        fail(QStringLiteral("Route File not found"), QString());
-        return false;
-    }
     // A route file is a few kilobytes; a larger one is not a route file.
-    constexpr qint64 LIMIT = 1 << 20;
-    if (file.size() > LIMIT) {
-        fail(QStringLiteral("Route File not found"), QString());
+    // Whatever the name is, the load neither waits on it nor reads without end.
+    constexpr std::int64_t LIMIT = 1 << 20;
+    platform::RegularFile file;
+    std::string why;
+    QByteArray bytes;
+    char chunk[4096];
+    std::int64_t n = file.open(QFile::encodeName(path).toStdString(), LIMIT, why) ? 1 : -1;
+    while (n > 0 && (n = file.read(chunk, sizeof chunk, why)) > 0)
+        bytes.append(chunk, qsizetype(n));
+    if (n < 0) {
+        fail(file.failure() == platform::RegularFile::Failure::Open ? QStringLiteral("Route File not found")
+                                                                    : QString::fromStdString(why),
+             QString());
         return false;
     }
-    const RouteFileContent content = parseRouteFile(file.read(LIMIT));
+    const RouteFileContent content = parseRouteFile(bytes);
+    // The waypoints past the route's 98 are left out and told once, not
+    // refused one by one.
+    int room = SLOT_LAST_WAYPOINT - waypointCount(), leftOut = 0;
     if (animationLayer_)
         animationLayer_->beginBatch();
-    for (const RoutePoint &p : content.points)
+    for (const RoutePoint &p : content.points) {
+        if (p.number != SLOT_RETURN && p.number < SLOT_PARACHUTE && room-- <= 0) {
+            ++leftOut;
+            continue;
+        }
         PlacePoint(p.number, p.altitude, p.latitude, p.longitude);
+    }
     if (animationLayer_ && animationLayer_->endBatch())
         control_->refreshOverlays();
+    if (leftOut > 0) {
+        const LanguageTable &text = LanguageTable::instance();
+        fail(QString::asprintf(text.text(TEXT_ROUTE_WAYPOINTS_LEFT_OUT).toUtf8().constData(), leftOut),
+             text.text(79).isEmpty() ? QStringLiteral("ERROR") : text.text(79));
+    }
     if (skipped)
         *skipped = content.skipped;
     return true;
@@ -170,8 +193,16 @@ bool CTerrovaApp::LoadRouteFile(const QString &path, int *skipped)
 
 bool CTerrovaApp::SaveRouteFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    // Only a regular file, and the open never waits: a FIFO's plain open
+    // would wait for a reader for ever.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+    struct stat status {};
+    QFile file;
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || ::ftruncate(fd, 0) != 0 ||
+        !file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         fail(QStringLiteral("Route File Created Error!"), QString());
         return false;
     }

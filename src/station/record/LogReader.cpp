@@ -1,6 +1,10 @@
 #include "LogReader.h"
 
-#include <sys/stat.h>
+#include "platform/RegularFile.h"
+
+#include <unistd.h>
+
+#include <limits>
 
 namespace flightlog {
 
@@ -8,15 +12,18 @@ bool LogReader::open(const std::string &path)
 {
     close();
     // Only a file on disk: a device or a pipe may never end or never answer,
-    // and the worker would wait on it where no stop reaches it.
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+    // and the worker would wait on it where no stop reaches it. A log of any
+    // length will do: it is read through a fixed buffer.
+    platform::RegularFile file;
+    std::string error;
+    if (!file.open(path, std::numeric_limits<std::int64_t>::max() - 1, error))
         return false;
-    file_ = std::fopen(path.c_str(), "rb");
-    if (!file_)
-        return false;
-    if (fseeko(file_, 0, SEEK_END) != 0 || (size_ = ftello(file_)) < 0 || fseeko(file_, 0, SEEK_SET) != 0) {
-        close();
+    size_ = file.size();
+    const int fd = file.release();
+    file_ = ::fdopen(fd, "rb");
+    if (!file_) {
+        ::close(fd);
+        size_ = 0;
         return false;
     }
     return true;

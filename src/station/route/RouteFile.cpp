@@ -1,20 +1,55 @@
 #include "RouteFile.h"
 
+#include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
+
+// A whole number as "%d" reads it; false when there is none or it does
+// not fit (which "%d" would take as some other number).
+bool readWhole(const char *&at, int &value)
+{
+    char *end = nullptr;
+    errno = 0;
+    const long long v = std::strtoll(at, &end, 10);
+    if (end == at || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+        return false;
+    value = int(v);
+    at = end;
+    return true;
+}
+
+bool readReal(const char *&at, double &value)
+{
+    char *end = nullptr;
+    value = std::strtod(at, &end);
+    if (end == at)
+        return false;
+    at = end;
+    return true;
+}
+
+bool comma(const char *&at)
+{
+    if (*at != ',')
+        return false;
+    ++at;
+    return true;
+}
 
 // A line as "%d,%lf,%lf,%d" reads it, but whole: nothing may follow the
 // altitude but blanks and the carriage return, and a position must be one.
 bool parseLine(const QByteArray &line, RoutePoint &point)
 {
-    int used = 0;
-    if (std::sscanf(line.constData(), "%d,%lf,%lf,%d%n", &point.number, &point.latitude, &point.longitude,
-                    &point.altitude, &used) != 4)
+    const char *at = line.constData();
+    if (!readWhole(at, point.number) || !comma(at) || !readReal(at, point.latitude) || !comma(at) ||
+        !readReal(at, point.longitude) || !comma(at) || !readWhole(at, point.altitude))
         return false;
-    for (int i = used; i < line.size(); ++i)
-        if (line[i] != ' ' && line[i] != '\t' && line[i] != '\r')
+    for (; at < line.constData() + line.size(); ++at)
+        if (*at != ' ' && *at != '\t' && *at != '\r')
             return false;
     return point.number >= 0 && point.number <= 103 && std::isfinite(point.latitude) &&
            std::isfinite(point.longitude) && std::fabs(point.latitude) <= 90.0 && std::fabs(point.longitude) <= 180.0;

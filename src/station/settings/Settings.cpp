@@ -2,12 +2,15 @@
 
 #include "text/TextLines.h"
 #include "platform/AtomicFile.h"
+#include "platform/RegularFile.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <climits>
 #include <cstdio>
+#include <limits>
 
 int readWholeNumber(const QString &text)
 {
@@ -26,8 +29,18 @@ int readWholeNumber(const QString &text)
 
 namespace {
 
+// The fourteen lines of at most 128 units fill a few kilobytes; what lies
+// far beyond them is never read into a field.
+constexpr std::int64_t READ_AT_MOST = 64 * 1024;
+
+QString rangeText(const Settings::Range &r)
+{
+    return r.lowest == INT_MIN ? QStringLiteral("at most %1").arg(r.highest)
+                               : QStringLiteral("%1 to %2").arg(r.lowest).arg(r.highest);
+}
+
 // One line of the file, spaces already dropped.
-void processLine(const std::u16string &line, Settings &settings, int &field)
+void processLine(const std::u16string &line, Settings &settings, int &field, QStringList &problems)
 {
     if (!line.empty() && line[0] == u'[')
         return;
@@ -43,31 +56,65 @@ void processLine(const std::u16string &line, Settings &settings, int &field)
         ++i;
     if (i < after.size() && (after[i] == u'-' || after[i] == u'+'))
         ++i;
-    if (i < after.size() && after[i].isDigit() && after[i].unicode() < 128)
-        settings.values[std::size_t(field)] = readWholeNumber(after);
+    if (i < after.size() && after[i].isDigit() && after[i].unicode() < 128) {
+        const int value = readWholeNumber(after);
+        const Settings::Range &range = Settings::RANGES[field];
+        int &kept = settings.values[std::size_t(field)];
+        if (value >= range.lowest && value <= range.highest) {
+            kept = value;
+        } else {
+            kept = Settings().values[std::size_t(field)];
+            problems << QStringLiteral("%1=%2 is not %3: the default %4 applies")
+                            .arg(QLatin1String(Settings::KEYS[field]), after.left(24), rangeText(range),
+                                 QString::number(kept));
+        }
+    }
     ++field;
 }
 
 } // namespace
 
-void LoadSettings(Settings &settings, const QString &path)
+QStringList parseSettings(const QByteArray &bytes, Settings &settings)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    const QByteArray bytes = file.readAll();
+    QStringList problems;
     std::u16string line;
     int field = 0;
     for (qsizetype at = 2; at + 1 < bytes.size(); at += 2) { // past the byte-order mark
         const char16_t unit = char16_t(quint8(bytes[at]) | (quint8(bytes[at + 1]) << 8));
         if (unit == u' ' || !addLineUnit(line, unit))
             continue;
-        processLine(line, settings, field);
+        processLine(line, settings, field, problems);
         line.clear();
     }
+    return problems;
 }
 
-bool SaveSettings(const Settings &settings, const QString &path)
+QStringList LoadSettings(Settings &settings, const QString &path)
+{
+    QStringList problems;
+    platform::RegularFile file;
+    std::string error;
+    // Any size of regular file will do: only its beginning is read.
+    if (!file.open(QFile::encodeName(path).toStdString(), std::numeric_limits<std::int64_t>::max() - 1, error)) {
+        if (file.failure() != platform::RegularFile::Failure::Open || QFileInfo::exists(path)) // missing: quietly
+            problems << QString::fromStdString(error) + QStringLiteral(": the defaults apply");
+    } else {
+        QByteArray bytes(qsizetype(std::min(file.size(), READ_AT_MOST)), Qt::Uninitialized);
+        qsizetype filled = 0;
+        std::int64_t n = 0;
+        while (filled < bytes.size() && (n = file.read(bytes.data() + filled, bytes.size() - filled, error)) > 0)
+            filled += qsizetype(n);
+        if (n < 0)
+            problems << QString::fromStdString(error);
+        bytes.truncate(filled);
+        problems << parseSettings(bytes, settings);
+    }
+    for (const QString &problem : problems)
+        std::fprintf(stderr, "Corvane: %s: %s\n", qPrintable(path), qPrintable(problem));
+    return problems;
+}
+
+QByteArray settingsBytes(const Settings &settings)
 {
     QString text = QStringLiteral("[Setting]\r\n");
     for (int f = 0; f < Settings::FIELDS; ++f)
@@ -77,6 +124,12 @@ bool SaveSettings(const Settings &settings, const QString &path)
         bytes.append(char(c.unicode() & 0xFF));
         bytes.append(char(c.unicode() >> 8));
     }
+    return bytes;
+}
+
+bool SaveSettings(const Settings &settings, const QString &path)
+{
+    const QByteArray bytes = settingsBytes(settings);
     std::string error;
     if (!platform::writeFileAtomically(QFile::encodeName(path).toStdString(), bytes.constData(),
                                        std::size_t(bytes.size()), error)) {

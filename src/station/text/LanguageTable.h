@@ -18,7 +18,7 @@ enum TableText : int {
 enum StationText : int {
     TEXT_LINK_LOST = 97,
     TEXT_NO_LINK = 98,
-    TEXT_LINK_FIGURES = 99,   // the station's frame rate and the share of whole frames
+    TEXT_LINK_FIGURES = 99, // the station's frame rate and the share of whole frames
     TEXT_CLOSE_CONNECTED = 100,
     TEXT_PORT_LOST = 101,
     TEXT_HIDE = 102,
@@ -39,6 +39,7 @@ enum StationText : int {
     // How long ago the status line's message came, once it is old.
     TEXT_AGE_SECONDS = 115,
     TEXT_AGE_MINUTES = 116,
+    TEXT_ROUTE_WAYPOINTS_LEFT_OUT = 117, // a route file with more waypoints than the route holds
 };
 
 class LanguageTable {
