@@ -190,24 +190,33 @@ TEST_F(RouteMap, SaveRefusesWhatIsNotARegularFile)
 }
 
 // Waypoints past the route's 98 are left out with one message that counts
-// them; the file's special points still apply.
-TEST_F(RouteMap, LoadLeavesOutWaypointsPastTheLimitWithOneMessage)
+// them, from a file as from a downloaded route; the special points still apply.
+TEST_F(RouteMap, WaypointsPastTheLimitAreLeftOutWithOneMessage)
 {
     const struct {
+        bool download;
         int present, lines, leftOut;
-    } cases[] = {{0, 4819, 4721}, {90, 10, 2}, {0, 98, 0}};
+    } cases[] = {{false, 0, 4819, 4721}, {false, 90, 10, 2}, {false, 0, 98, 0}, {true, 90, 98, 90}, {true, 0, 98, 0}};
     for (const auto &c : cases) {
         map.ClearRouteList();
         map.ClearLayer();
         add(c.present);
+        std::vector<RoutePoint> route;
         QByteArray file;
-        for (int i = 0; i < c.lines; ++i)
+        for (int i = 0; i < c.lines; ++i) {
+            route.push_back({i % 98 + 1, 20 + i * 1e-3, 100 + i * 1e-3, i});
             file += QString::asprintf("%02d,%f,%f,%d\r\n", i % 98 + 1, 20 + i * 1e-3, 100 + i * 1e-3, i).toLatin1();
+        }
+        route.push_back({0, 24.0, 109.0, 0});
         file += "00,24.0,109.0,0\r\n";
         reports.clear();
-        int skipped = -1;
-        ASSERT_TRUE(map.LoadRouteFile(writeFile(dir, "long.wpt", file), &skipped));
-        EXPECT_EQ(skipped, 0);
+        if (c.download) {
+            map.PlaceRoute(route);
+        } else {
+            int skipped = -1;
+            ASSERT_TRUE(map.LoadRouteFile(writeFile(dir, "long.wpt", file), &skipped));
+            EXPECT_EQ(skipped, 0);
+        }
         EXPECT_EQ(map.waypointCount(), 98);
         EXPECT_EQ(map.points()[0].latitude, 24.0);
         if (c.leftOut == 0) {
@@ -215,9 +224,8 @@ TEST_F(RouteMap, LoadLeavesOutWaypointsPastTheLimitWithOneMessage)
             continue;
         }
         ASSERT_EQ(reports.size(), 1) << c.lines;
-        EXPECT_EQ(reports[0], QStringLiteral("ERROR|Can not be more than 98 waypoints! %1 waypoint line(s) of the "
-                                             "route file were left out.")
-                                  .arg(c.leftOut));
+        EXPECT_EQ(reports[0],
+                  QStringLiteral("ERROR|Can not be more than 98 waypoints! %1 waypoint(s) were left out.").arg(c.leftOut));
         expectInStep();
     }
 }

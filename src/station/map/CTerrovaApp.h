@@ -86,6 +86,7 @@ public:
     // parachute point (99), the aircraft (100), the reported leg (101, 102),
     // the click point (103).
     void PlacePoint(int index, int altitude, double latitude, double longitude) override;
+    void PlaceRoute(const std::vector<RoutePoint> &points) override;
 
     // The route: its waypoints are slots 1..98 and the rows of the Route
     // page's list, kept in step.

@@ -167,12 +167,20 @@ bool CTerrovaApp::LoadRouteFile(const QString &path, int *skipped)
         return false;
     }
     const RouteFileContent content = parseRouteFile(bytes);
+    PlaceRoute(content.points);
+    if (skipped)
+        *skipped = content.skipped;
+    return true;
+}
+
+void CTerrovaApp::PlaceRoute(const std::vector<RoutePoint> &points)
+{
     // The waypoints past the route's 98 are left out and told once, not
     // refused one by one.
     int room = SLOT_LAST_WAYPOINT - waypointCount(), leftOut = 0;
     if (animationLayer_)
         animationLayer_->beginBatch();
-    for (const RoutePoint &p : content.points) {
+    for (const RoutePoint &p : points) {
         if (p.number != SLOT_RETURN && p.number < SLOT_PARACHUTE && room-- <= 0) {
             ++leftOut;
             continue;
@@ -186,9 +194,6 @@ bool CTerrovaApp::LoadRouteFile(const QString &path, int *skipped)
         fail(QString::asprintf(text.text(TEXT_ROUTE_WAYPOINTS_LEFT_OUT).toUtf8().constData(), leftOut),
              text.text(79).isEmpty() ? QStringLiteral("ERROR") : text.text(79));
     }
-    if (skipped)
-        *skipped = content.skipped;
-    return true;
 }
 
 bool CTerrovaApp::SaveRouteFile(const QString &path)

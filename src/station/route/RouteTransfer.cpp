@@ -165,8 +165,7 @@ void RouteTransfer::finishDownload()
     const int N = route_download_total_;
     asking_ = NOT_ASKING;
     route_download_total_ = 0;
-    for (const RoutePoint &p : received_)
-        route_->PlacePoint(p.number, p.altitude, p.latitude, p.longitude);
+    route_->PlaceRoute(received_);
     received_.clear();
     setAcknowledged(RoutePage::DownloadRoute, true);
     if (showMessage)

@@ -12,6 +12,7 @@
 // last one is in, so a download that gives up leaves the list untouched.
 
 #include "RouteFile.h"
+#include "RouteFile.h"
 #include "WaypointCodec.h"
 #include "telemetry/TelemetryReceivers.h"
 
@@ -31,6 +32,13 @@ public:
     virtual bool mapReady() const = 0;
     virtual int waypointCount() const = 0;
     virtual void PlacePoint(int index, int altitude, double latitude, double longitude) = 0;
+    // A whole route at once, in order; the map tells once of the waypoints
+    // it has no room for.
+    virtual void PlaceRoute(const std::vector<RoutePoint> &points)
+    {
+        for (const RoutePoint &p : points)
+            PlacePoint(p.number, p.altitude, p.latitude, p.longitude);
+    }
     // The wire form of slot k; only byte 0 (0xFF) when the slot is empty.
     virtual WaypointBytes EncodeWaypointSlot(int k) = 0;
 };
