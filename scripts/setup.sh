@@ -20,6 +20,7 @@ if [ "${1:-}" != station ]; then
   packages+=(gdal-bin) # the reference reader the elevation handlers are checked against
   packages+=(libgdal-dev) # GDAL's C API, which the scene handler's benchmark is timed against
   packages+=(imagemagick netpbm) # make and read back the image fixtures
+  packages+=(clang-format) # the layout every source file is checked against
 fi
 
 # npm fetches the default map's vector data (the world atlas).
