@@ -34,7 +34,7 @@ void BM_Decode(benchmark::State &state)
     sim::FlightModel model;
     model.step(1.0);
     const sim::VehicleState &s = model.state();
-    const sim::FrameData frames[] = {sim::navigationFrame(s), sim::statusFrame(s), sim::attitudeFrame(s),
+    const sim::FrameData frames[] = {sim::navigationFrame(s), sim::statusFrame(s),  sim::attitudeFrame(s),
                                      sim::photoFrame(s),      reply(0xFA, 2, 0xD4), reply(0x81, 4, 1),
                                      reply(0xDB, 1, 0x15),    reply(0xDD, 1, 0x81)};
     const wire::FrameBody original = bodyOf(frames[state.range(0)]);

@@ -28,10 +28,7 @@ double median(std::vector<double> v)
     return v[v.size() / 2];
 }
 
-bool shell(const std::string &command)
-{
-    return std::system((command + " > /dev/null 2>&1").c_str()) == 0;
-}
+bool shell(const std::string &command) { return std::system((command + " > /dev/null 2>&1").c_str()) == 0; }
 
 } // namespace
 
@@ -48,13 +45,14 @@ int main(int argc, char **argv)
         std::vector<std::int16_t> values(std::size_t(n) * n);
         for (int r = 0; r < n; ++r)
             for (int c = 0; c < n; ++c)
-                values[std::size_t(r) * n + c] =
-                    std::int16_t((c * 31 + r * 17) % 1009 == 0 ? -32767 : -200 + (c * 3 + r * 5 + (c * r) % 977) % 6000);
+                values[std::size_t(r) * n + c] = std::int16_t(
+                    (c * 31 + r * 17) % 1009 == 0 ? -32767 : -200 + (c * 3 + r * 5 + (c * r) % 977) % 6000);
         std::ofstream(folder + "/surface.bil", std::ios::binary)
             .write(reinterpret_cast<const char *>(values.data()), std::streamsize(values.size() * 2));
-        std::ofstream(folder + "/surface.hdr") << "BYTEORDER I\nLAYOUT BIL\nNROWS 3601\nNCOLS 3601\nNBANDS 1\nNBITS 16\n"
-                                                  "ULXMAP 110\nULYMAP 26\nXDIM 0.000277777777777778\n"
-                                                  "YDIM 0.000277777777777778\nNODATA -32767\n";
+        std::ofstream(folder + "/surface.hdr")
+            << "BYTEORDER I\nLAYOUT BIL\nNROWS 3601\nNCOLS 3601\nNBANDS 1\nNBITS 16\n"
+               "ULXMAP 110\nULYMAP 26\nXDIM 0.000277777777777778\n"
+               "YDIM 0.000277777777777778\nNODATA -32767\n";
     }
     const std::string tile = folder + "/n25e110.dt2";
     if (!shell("gdal_translate -q -of DTED -a_srs EPSG:4326 " + folder + "/surface.bil " + tile)) {

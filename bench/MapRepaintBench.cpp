@@ -42,8 +42,8 @@ void report(const char *what, std::vector<double> ms)
     const long at = worst - ms.begin();
     const double first = ms.front();
     std::sort(ms.begin(), ms.end());
-    std::printf("%-9s median %6.2f ms  95%% %6.2f ms  worst %6.2f ms (repaint %ld of %zu; the first took %.2f)\n",
-                what, ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), at + 1, ms.size(), first);
+    std::printf("%-9s median %6.2f ms  95%% %6.2f ms  worst %6.2f ms (repaint %ld of %zu; the first took %.2f)\n", what,
+                ms[ms.size() / 2], ms[ms.size() * 95 / 100], ms.back(), at + 1, ms.size(), first);
 }
 
 long peakKilobytes()
@@ -190,7 +190,8 @@ int main(int argc, char **argv)
     if (argc > 1 && std::strcmp(argv[1], "load") == 0)
         return loadBench(argc > 2 ? std::max(1, std::atoi(argv[2])) : 100);
     const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 100;
-    QDir::setCurrent(qEnvironmentVariableIsSet("MAPDIR") ? qEnvironmentVariable("MAPDIR") : QStringLiteral(CORVANE_DATA));
+    QDir::setCurrent(qEnvironmentVariableIsSet("MAPDIR") ? qEnvironmentVariable("MAPDIR")
+                                                         : QStringLiteral(CORVANE_DATA));
 
     // The default map without its image: the same files, by links.
     QTemporaryDir bare;
@@ -211,7 +212,7 @@ int main(int argc, char **argv)
 
     for (const bool image : {true, false}) {
         std::printf("%s\n", image ? "the default map, with the world image through its raster handler:"
-                                   : "the default map without the world image:");
+                                  : "the default map without the world image:");
         if (measure(image ? QString() : copy.fileName(), runs) != 0)
             return 1;
     }

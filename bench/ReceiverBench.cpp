@@ -69,9 +69,8 @@ void BM_Receiver(benchmark::State &state)
     if (sink.frames != validFrames * static_cast<long>(state.iterations()))
         state.SkipWithError("frames were lost");
     state.SetBytesProcessed(static_cast<int64_t>(stream.size()) * state.iterations());
-    state.counters["ns_per_frame"] = benchmark::Counter(
-        static_cast<double>(validFrames) * state.iterations(),
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_frame"] = benchmark::Counter(static_cast<double>(validFrames) * state.iterations(),
+                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["frames"] = static_cast<double>(validFrames);
 }
 

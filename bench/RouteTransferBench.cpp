@@ -78,10 +78,12 @@ Run transfer(int baud, double corrupt)
     aircraft.start(QCoreApplication::applicationDirPath() + "/corvane-sim", options);
     Run run;
     QByteArray announced;
-    if (!aircraft.waitForStarted() || !processUntil([&] {
-            announced += aircraft.readAllStandardOutput();
-            return announced.contains("->");
-        }, 5000)) {
+    if (!aircraft.waitForStarted() || !processUntil(
+                                          [&] {
+                                              announced += aircraft.readAllStandardOutput();
+                                              return announced.contains("->");
+                                          },
+                                          5000)) {
         std::fprintf(stderr, "the simulated aircraft did not start\n");
         return run;
     }
@@ -97,7 +99,7 @@ Run transfer(int baud, double corrupt)
     Buttons buttons;
     Route store;
     QString finished;
-    bool told = false; // the completion message, whatever language it is in
+    bool told = false;    // the completion message, whatever language it is in
     bool givenUp = false; // a request went unanswered six times: the transfer ends there
     queue.onOutcome = [&](CommandOutcome outcome, const QString &, int) {
         if (outcome == CommandOutcome::Failed)
@@ -110,7 +112,8 @@ Run transfer(int baud, double corrupt)
         told = true;
     };
     decoder.setRoute(&route);
-    window.setHandler(platform::MSG_SERIAL_DATA, [&](platform::WParam, platform::LParam) { return link.on_serial_data(); });
+    window.setHandler(platform::MSG_SERIAL_DATA,
+                      [&](platform::WParam, platform::LParam) { return link.on_serial_data(); });
     window.setHandler(platform::MSG_DOWNLINK_FRAME, [&](platform::WParam, platform::LParam l) {
         decoder.onFrame(*reinterpret_cast<wire::FrameBody *>(l));
         return platform::LResult(0);
@@ -185,7 +188,8 @@ int main(int argc, char **argv)
                     (r.upload + r.download) / bound, r.complete && r.identical ? "complete, identical" : "INCOMPLETE");
     }
     const Run noisy = transfer(115200, 0.05);
-    std::printf("115200 bit/s, 5%% of the aircraft's bytes corrupted: upload %.2f s, download %.2f s, %s\n", noisy.upload,
-                noisy.download, noisy.complete && noisy.identical ? "complete, every point as sent" : "INCOMPLETE");
+    std::printf("115200 bit/s, 5%% of the aircraft's bytes corrupted: upload %.2f s, download %.2f s, %s\n",
+                noisy.upload, noisy.download,
+                noisy.complete && noisy.identical ? "complete, every point as sent" : "INCOMPLETE");
     return 0;
 }

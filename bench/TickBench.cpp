@@ -95,9 +95,11 @@ int main(int argc, char **argv)
     std::sort(ms.begin(), ms.end());
     auto at = [&](double q) { return ms.empty() ? 0.0 : ms[static_cast<std::size_t>(q * (ms.size() - 1))]; };
     std::printf("ticks: %zu over %.1f s on %s (%s)\n", ms.size(), elapsed, qPrintable(QGuiApplication::platformName()),
-                idle ? "idle, no link" : dlg.telemetry().position_valid ? "flying, telemetry flowing" : "telemetry absent");
-    std::printf("tick time: median %.3f ms, 99th percentile %.3f ms, max %.3f ms (budget 25 ms)\n", at(0.5),
-                at(0.99), at(1.0));
+                idle                             ? "idle, no link"
+                : dlg.telemetry().position_valid ? "flying, telemetry flowing"
+                                                 : "telemetry absent");
+    std::printf("tick time: median %.3f ms, 99th percentile %.3f ms, max %.3f ms (budget 25 ms)\n", at(0.5), at(0.99),
+                at(1.0));
     std::printf("station CPU: %.1f%% of one core\n", 100.0 * cpu / elapsed);
     if (dlg.dataLink()->is_open())
         dlg.dataLink()->toggle(0, 0, nullptr);

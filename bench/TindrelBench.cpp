@@ -50,8 +50,7 @@ struct Handler {
           startDraw(module.function<RH_StartDrawFn>("RH_StartDraw")),
           getLine(module.function<RH_GetLineFn>("RH_GetLine")), endDraw(module.function<RH_EndDrawFn>("RH_EndDraw")),
           close(module.function<RH_CloseFn>("RH_Close"))
-    {
-    }
+    {}
 };
 
 // Every row through RH_GetLine; a checksum of what the lines hold.

@@ -35,13 +35,13 @@ QImage programIcon(int size)
     p.setBrush(QColor(0x64, 0x95, 0xED));
     p.drawEllipse(QRectF(2, 2, 60, 60));
     QPainterPath plane;
-    plane.moveTo(32, 8);    // nose
+    plane.moveTo(32, 8); // nose
     plane.lineTo(35, 22);
-    plane.lineTo(56, 34);   // right wing tip
+    plane.lineTo(56, 34); // right wing tip
     plane.lineTo(56, 38);
     plane.lineTo(35, 33);
     plane.lineTo(34, 47);
-    plane.lineTo(42, 53);   // right tailplane
+    plane.lineTo(42, 53); // right tailplane
     plane.lineTo(42, 56);
     plane.lineTo(32, 53);
     plane.lineTo(22, 56);
@@ -138,7 +138,8 @@ QImage compassCard()
             const bool letter = *label != 0;
             font.setPixelSize(letter ? 46 : 34);
             p.setFont(font);
-            p.setPen(deg == 0 ? QColor(0xFF, 0x60, 0x40) : (letter ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xC8, 0xDC, 0xFF)));
+            p.setPen(deg == 0 ? QColor(0xFF, 0x60, 0x40)
+                              : (letter ? QColor(0xFF, 0xFF, 0xFF) : QColor(0xC8, 0xDC, 0xFF)));
             const QString text = letter ? QString::fromLatin1(label) : QString::asprintf("%02d", deg / 10);
             p.drawText(QRectF(-40, -214, 80, 50), Qt::AlignCenter, text);
         }
@@ -219,10 +220,7 @@ QImage pagePicture(QColor tint)
     return image;
 }
 
-QImage blank(int size)
-{
-    return canvas(size, size, Qt::white);
-}
+QImage blank(int size) { return canvas(size, size, Qt::white); }
 
 QByteArray wavImage(int format, int channels, int rate, int bits, const QByteArray &samples)
 {
@@ -376,10 +374,14 @@ int main(int argc, char **argv)
     // 4.5 to 1 in every look; what tells the looks apart is the plate's hue
     // and its rim: blue normal, teal with a bright cyan rim lit, lighter blue
     // with a glow pressed, amber with a gold rim pending.
-    ok = ok && save(buttonLook(QColor(0x24, 0x4E, 0x9C), QColor(0x0A, 0x22, 0x5C), QColor(0x06, 0x14, 0x38), false), image(151));
-    ok = ok && save(buttonLook(QColor(0x0A, 0x5E, 0x74), QColor(0x00, 0x34, 0x46), QColor(0x00, 0xC0, 0xF0), false), image(148));
-    ok = ok && save(buttonLook(QColor(0x2A, 0x56, 0xA8), QColor(0x12, 0x34, 0x7C), QColor(0x10, 0x30, 0x70), true), image(149));
-    ok = ok && save(buttonLook(QColor(0x6E, 0x50, 0x00), QColor(0x3C, 0x2A, 0x00), QColor(0xFF, 0xC8, 0x00), false), image(163));
+    ok = ok && save(buttonLook(QColor(0x24, 0x4E, 0x9C), QColor(0x0A, 0x22, 0x5C), QColor(0x06, 0x14, 0x38), false),
+                    image(151));
+    ok = ok && save(buttonLook(QColor(0x0A, 0x5E, 0x74), QColor(0x00, 0x34, 0x46), QColor(0x00, 0xC0, 0xF0), false),
+                    image(148));
+    ok = ok && save(buttonLook(QColor(0x2A, 0x56, 0xA8), QColor(0x12, 0x34, 0x7C), QColor(0x10, 0x30, 0x70), true),
+                    image(149));
+    ok = ok && save(buttonLook(QColor(0x6E, 0x50, 0x00), QColor(0x3C, 0x2A, 0x00), QColor(0xFF, 0xC8, 0x00), false),
+                    image(163));
     ok = ok && save(horizon(), image(141));
     ok = ok && save(compassCard(), image(139));
     ok = ok && save(targetMarker(true), image(156));

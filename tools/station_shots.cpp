@@ -17,7 +17,6 @@
 
 namespace {
 
-
 void cruise(TelemetryState &t)
 {
     t.latitude = 25.0036f;

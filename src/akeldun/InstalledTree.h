@@ -13,8 +13,8 @@ namespace akeldun {
 class InstalledTree {
 public:
     enum Outcome {
-        GONE, // removed, or not there
-        KEPT, // a folder that still holds something
+        GONE,    // removed, or not there
+        KEPT,    // a folder that still holds something
         REFUSED, // not removed; `error` says why
     };
 

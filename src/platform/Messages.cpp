@@ -18,8 +18,7 @@ QEvent::Type messageEventType()
 
 class MessageEvent : public QEvent {
 public:
-    MessageEvent(int message, WParam w, LParam l)
-        : QEvent(messageEventType()), message(message), w(w), l(l) {}
+    MessageEvent(int message, WParam w, LParam l) : QEvent(messageEventType()), message(message), w(w), l(l) {}
     const int message;
     const WParam w;
     const LParam l;
@@ -35,15 +34,9 @@ void setMainWindow(MessageTarget *target) { theMainWindow = target; }
 
 MessageTarget::MessageTarget(QObject *parent) : QObject(parent) {}
 
-void MessageTarget::setHandler(int message, MessageHandler handler)
-{
-    handlers_[message] = std::move(handler);
-}
+void MessageTarget::setHandler(int message, MessageHandler handler) { handlers_[message] = std::move(handler); }
 
-void MessageTarget::removeHandler(int message)
-{
-    handlers_.erase(message);
-}
+void MessageTarget::removeHandler(int message) { handlers_.erase(message); }
 
 LResult MessageTarget::dispatch(int message, WParam w, LParam l)
 {
@@ -79,8 +72,8 @@ LResult send(MessageTarget *target, int message, WParam w, LParam l)
     // A blocking queued call releases the caller even when the target is
     // destroyed before it runs, so a worker never hangs on a closing window.
     QMetaObject::invokeMethod(
-        target, [target, message, w, l] { return target->dispatch(message, w, l); },
-        Qt::BlockingQueuedConnection, &result);
+        target, [target, message, w, l] { return target->dispatch(message, w, l); }, Qt::BlockingQueuedConnection,
+        &result);
     return result;
 }
 

@@ -9,7 +9,8 @@ namespace platform {
 Module::~Module() { close(); }
 
 Module::Module(Module &&other) noexcept
-    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_)) {}
+    : handle_(std::exchange(other.handle_, nullptr)), error_(std::move(other.error_))
+{}
 
 Module &Module::operator=(Module &&other) noexcept
 {
@@ -53,7 +54,7 @@ void *Module::symbol(const char *name) const
 
 std::string moduleFolder(const void *address)
 {
-    Dl_info info{};
+    Dl_info info {};
     if (!dladdr(address, &info) || !info.dli_fname)
         return {};
     std::string path = info.dli_fname;

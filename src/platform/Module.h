@@ -23,10 +23,7 @@ public:
 
     // The exported symbol, or null when the module lacks it.
     void *symbol(const char *name) const;
-    template <typename Fn> Fn function(const char *name) const
-    {
-        return reinterpret_cast<Fn>(symbol(name));
-    }
+    template <typename Fn> Fn function(const char *name) const { return reinterpret_cast<Fn>(symbol(name)); }
 
     const std::string &error() const { return error_; }
 

@@ -228,8 +228,8 @@ bool SoundPlayer::output(const WavSound &sound, const std::atomic<bool> *cut)
     int rc = snd_pcm_open(&pcm, device_.c_str(), SND_PCM_STREAM_PLAYBACK, 0);
     if (rc >= 0)
         rc = snd_pcm_set_params(pcm, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED,
-                                static_cast<unsigned>(sound.channels), static_cast<unsigned>(sound.sampleRate),
-                                1, 100000);
+                                static_cast<unsigned>(sound.channels), static_cast<unsigned>(sound.sampleRate), 1,
+                                100000);
     if (rc < 0) {
         if (!warned_)
             std::fprintf(stderr, "Corvane: no sound (%s)\n", snd_strerror(rc));

@@ -46,6 +46,7 @@ void Autopilot::apply(std::uint8_t code, const std::uint8_t *a, int n)
     VehicleState &s = model_.state();
     auto arg = [a, n](int i) { return i < n ? a[i] : std::uint8_t(0); };
     auto word = [&arg](int i) { return (unsigned(arg(i)) << 8) | arg(i + 1); };
+    // clang-format off
     switch (code) {
     case command::CONTROL_MODE: if (arg(0) <= 2) s.controlMode = static_cast<ControlMode>(arg(0)); break;
     case command::NAV_MODE: if (arg(0) == 1 || arg(0) == 2) s.navMode = static_cast<NavMode>(arg(0)); break;
@@ -89,13 +90,27 @@ void Autopilot::apply(std::uint8_t code, const std::uint8_t *a, int n)
         store_.servoReverse = bits;
         break;
     }
-    case command::MIXING: store_.mixing = arg(0); break;
-    case command::TELEMETRY_RATE: store_.telemetryRate = arg(0); break;
-    case command::RC_RATE: store_.rcRate = arg(0); break;
-    case command::INSTALLATION: store_.installation = arg(0); break;
-    case command::STORE_PARAMS: ++store_.flashWrites; break;
-    case command::STORE_ROUTE: ++store_.routeWrites; break;
-    default: break;
+    // clang-format on
+    case command::MIXING:
+        store_.mixing = arg(0);
+        break;
+    case command::TELEMETRY_RATE:
+        store_.telemetryRate = arg(0);
+        break;
+    case command::RC_RATE:
+        store_.rcRate = arg(0);
+        break;
+    case command::INSTALLATION:
+        store_.installation = arg(0);
+        break;
+    case command::STORE_PARAMS:
+        ++store_.flashWrites;
+        break;
+    case command::STORE_ROUTE:
+        ++store_.routeWrites;
+        break;
+    default:
+        break;
     }
 }
 
@@ -114,6 +129,7 @@ void Autopilot::applyRoute(std::uint8_t code, const std::uint8_t *a, int n)
             p.altitude = getExt16(a + at + 8);
         return p;
     };
+    // clang-format off
     switch (code) {
     case command::ROUTE_UPLOAD: // a new route replaces the stored one
         route_.waypoints.clear();
@@ -137,6 +153,7 @@ void Autopilot::applyRoute(std::uint8_t code, const std::uint8_t *a, int n)
         }
         break;
     }
+    // clang-format on
     case command::CLICK_POINT:
         clickPoint_ = point(0, false);
         clickPoint_.altitude = s.targetAltitude;

@@ -17,24 +17,24 @@
 namespace sim {
 
 struct ParameterStore {
-    std::uint8_t targetSpeed = 20;      // m/s
-    unsigned targetAltitude = 200;      // m
-    unsigned circleRadius = 400;        // m
-    unsigned photoInterval = 5;         // s or m
-    std::uint8_t cruiseThrottle = 60;   // %
-    unsigned photoDelay = 500;          // ms
+    std::uint8_t targetSpeed = 20;    // m/s
+    unsigned targetAltitude = 200;    // m
+    unsigned circleRadius = 400;      // m
+    unsigned photoInterval = 5;       // s or m
+    std::uint8_t cruiseThrottle = 60; // %
+    unsigned photoDelay = 500;        // ms
     // Turn, altitude, throttle, route, pitch and roll control: three gains each.
     std::array<std::uint8_t, 18> gains {20, 5, 10, 30, 2, 8, 40, 6, 4, 25, 3, 9, 35, 1, 7, 33, 2, 6};
-    std::uint8_t takeoffPitch = 15;     // degrees
-    std::uint8_t takeoffThrottle = 80;  // %
-    std::uint8_t takeoffSpeed = 14;     // m/s
-    std::uint8_t servoReverse = 0;      // bit per servo: aileron .. camera
-    std::uint8_t mixing = 0;            // 0x00, 0x01, 0x80 or 0x81
-    std::uint8_t telemetryRate = 1;     // Hz
-    std::uint8_t rcRate = 50;           // Hz
-    std::uint8_t installation = 2;      // 0 back, 1 left, 2 front, 3 right
-    int flashWrites = 0;                // parameter storage requests
-    int routeWrites = 0;                // route storage requests
+    std::uint8_t takeoffPitch = 15;    // degrees
+    std::uint8_t takeoffThrottle = 80; // %
+    std::uint8_t takeoffSpeed = 14;    // m/s
+    std::uint8_t servoReverse = 0;     // bit per servo: aileron .. camera
+    std::uint8_t mixing = 0;           // 0x00, 0x01, 0x80 or 0x81
+    std::uint8_t telemetryRate = 1;    // Hz
+    std::uint8_t rcRate = 50;          // Hz
+    std::uint8_t installation = 2;     // 0 back, 1 left, 2 front, 3 right
+    int flashWrites = 0;               // parameter storage requests
+    int routeWrites = 0;               // route storage requests
 };
 
 struct StoredRoute {

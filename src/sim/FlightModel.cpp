@@ -75,10 +75,7 @@ void FlightModel::step(double dt)
     updateClock();
 }
 
-GeoPoint FlightModel::home() const
-{
-    return {plan_.centreLatitude, plan_.centreLongitude, plan_.cruiseAltitude};
-}
+GeoPoint FlightModel::home() const { return {plan_.centreLatitude, plan_.centreLongitude, plan_.cruiseAltitude}; }
 
 double FlightModel::bearingTo(const GeoPoint &p) const
 {
@@ -128,7 +125,8 @@ void FlightModel::circleHere()
     // A circle to the right of the present heading, the aircraft on it.
     const double h = (state_.heading + 90.0) / DEG;
     GeoPoint centre {state_.latitude + plan_.radius * std::cos(h) / EARTH_RADIUS * DEG,
-                     state_.longitude + plan_.radius * std::sin(h) / (EARTH_RADIUS * std::cos(state_.latitude / DEG)) * DEG,
+                     state_.longitude +
+                         plan_.radius * std::sin(h) / (EARTH_RADIUS * std::cos(state_.latitude / DEG)) * DEG,
                      state_.altitude};
     orbit(centre);
     orbitReached_ = true;

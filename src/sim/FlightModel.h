@@ -30,8 +30,7 @@ struct FlightPlan {
 
 class FlightModel {
 public:
-    explicit FlightModel(const FlightPlan &plan = {}, unsigned seed = 1,
-                         std::time_t startTime = std::time(nullptr));
+    explicit FlightModel(const FlightPlan &plan = {}, unsigned seed = 1, std::time_t startTime = std::time(nullptr));
 
     // Advances the flight by `dt` simulated seconds.
     void step(double dt);
@@ -71,10 +70,10 @@ private:
     std::mt19937 random_;
     std::time_t startTime_;
     double elapsed_ = 0;
-    double angle_ = 0;          // position on the circle, radians from north
+    double angle_ = 0; // position on the circle, radians from north
     Guidance guidance_ = START_CIRCLE;
     std::vector<GeoPoint> route_;
-    std::size_t target_ = 0;    // the route's waypoint flown to
+    std::size_t target_ = 0; // the route's waypoint flown to
     bool loop_ = false;
     GeoPoint orbitCentre_;
     bool orbitReached_ = false; // within reach of the circle it was sent to

@@ -158,8 +158,7 @@ void PtyPort::close()
 bool PtyPort::hasRoomFor(std::size_t count) const
 {
     int queued = 0;
-    return master_ >= 0 &&
-           !(ioctl(slave_, FIONREAD, &queued) == 0 && queued + static_cast<int>(count) > 4000);
+    return master_ >= 0 && !(ioctl(slave_, FIONREAD, &queued) == 0 && queued + static_cast<int>(count) > 4000);
 }
 
 bool PtyPort::writeFrame(const std::uint8_t *bytes, std::size_t count)

@@ -205,8 +205,8 @@ int Simulator::run(const std::atomic<bool> &stop)
     printSummary();
 
     // Stay on the line a while so the station reads the last frames.
-    const auto lingerEnd = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                              std::chrono::duration<double>(options_.linger));
+    const auto lingerEnd =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(options_.linger));
     while (!stop && Clock::now() < lingerEnd)
         pollUplink(50);
     return 0;
@@ -218,10 +218,8 @@ void Simulator::printSummary()
                  "corvane-sim: flew %.1f s; sent F1 %llu F2 %llu F3 %llu F4 %llu; dropped %llu; "
                  "uplink frames %llu; replies %llu; corrupted bytes %llu\n",
                  model_.elapsed(), static_cast<unsigned long long>(counters_.sent[0]),
-                 static_cast<unsigned long long>(counters_.sent[1]),
-                 static_cast<unsigned long long>(counters_.sent[2]),
-                 static_cast<unsigned long long>(counters_.sent[3]),
-                 static_cast<unsigned long long>(counters_.dropped),
+                 static_cast<unsigned long long>(counters_.sent[1]), static_cast<unsigned long long>(counters_.sent[2]),
+                 static_cast<unsigned long long>(counters_.sent[3]), static_cast<unsigned long long>(counters_.dropped),
                  static_cast<unsigned long long>(counters_.uplinkFrames),
                  static_cast<unsigned long long>(counters_.replies),
                  static_cast<unsigned long long>(counters_.corruptedBytes));

@@ -31,16 +31,16 @@ struct SimOptions {
     unsigned seed = 1;
     bool verbose = false;
     // Faults of the radio and the autopilot.
-    bool silent = false;       // answer no command
-    int dropAcks = 0;          // leave the next k acknowledgements unsent
-    double corrupt = 0.0;      // share of sent bytes with a bit flipped
+    bool silent = false;  // answer no command
+    int dropAcks = 0;     // leave the next k acknowledgements unsent
+    double corrupt = 0.0; // share of sent bytes with a bit flipped
 };
 
 struct SimCounters {
-    std::uint64_t sent[4] = {};   // 0xF1 .. 0xF4
-    std::uint64_t dropped = 0;    // frames the terminal had no room for
+    std::uint64_t sent[4] = {}; // 0xF1 .. 0xF4
+    std::uint64_t dropped = 0;  // frames the terminal had no room for
     std::uint64_t uplinkFrames = 0;
-    std::uint64_t replies = 0;        // acknowledgements and read-backs sent
+    std::uint64_t replies = 0; // acknowledgements and read-backs sent
     std::uint64_t corruptedBytes = 0;
 };
 

@@ -24,9 +24,9 @@ FrameData navigationFrame(const VehicleState &s)
     f.count = 25; // b2 .. b26
     *f.at(2) = static_cast<std::uint8_t>((s.satellites & 0x0F) | (s.autoReturn ? 0x20 : 0) |
                                          (s.positionValid ? 0x40 : 0) | (s.photoByDistance ? 0x80 : 0));
-    *f.at(3) = static_cast<std::uint8_t>((s.controlMode & 3) | (s.rcSelectionDrrc ? 0x08 : 0) |
-                                         (s.rcEnabled ? 0x10 : 0) | (s.autoPhoto ? 0x20 : 0) |
-                                         (s.autoLand ? 0x40 : 0) | (s.routeLoop ? 0x80 : 0));
+    *f.at(3) =
+        static_cast<std::uint8_t>((s.controlMode & 3) | (s.rcSelectionDrrc ? 0x08 : 0) | (s.rcEnabled ? 0x10 : 0) |
+                                  (s.autoPhoto ? 0x20 : 0) | (s.autoLand ? 0x40 : 0) | (s.routeLoop ? 0x80 : 0));
     *f.at(4) = static_cast<std::uint8_t>((s.navMode & 3) | ((s.autoMode & 7) << 2));
     putCoord32(f.at(5), s.latitude);
     putCoord32(f.at(9), s.longitude);
@@ -58,7 +58,8 @@ FrameData statusFrame(const VehicleState &s)
     const int clock[6] = {s.hour, s.minute, s.second, s.month, s.day, s.year};
     for (int i = 0; i < 6; ++i)
         *f.at(28 + i) = clampU8(clock[i]);
-    *f.at(34) = static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(std::lround(s.temperature), -128L, 127L)));
+    *f.at(34) =
+        static_cast<std::uint8_t>(static_cast<std::int8_t>(std::clamp(std::lround(s.temperature), -128L, 127L)));
     putU16(f.at(35), clampU16(s.current * 10.0));
     putU16(f.at(37), clampU16(s.consumedCharge));
     *f.at(39) = clampU8(s.gpsRate);

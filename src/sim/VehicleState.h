@@ -11,12 +11,12 @@ enum AutoMode { AUTO_RETURN_HOME = 0, AUTO_CIRCLE = 1, AUTO_TAKEOFF = 2, AUTO_NO
 
 struct VehicleState {
     // Position and motion
-    double latitude = 0, longitude = 0;    // degrees
-    double altitude = 0;                   // barometric, m
-    double gpsAltitude = 0;                // m
-    double heading = 0;                    // degrees, 0..360
-    double groundSpeed = 0;                // m/s
-    double roll = 0, pitch = 0;            // degrees
+    double latitude = 0, longitude = 0; // degrees
+    double altitude = 0;                // barometric, m
+    double gpsAltitude = 0;             // m
+    double heading = 0;                 // degrees, 0..360
+    double groundSpeed = 0;             // m/s
+    double roll = 0, pitch = 0;         // degrees
     bool positionValid = true;
     int satellites = 10;
 
@@ -25,18 +25,18 @@ struct VehicleState {
 
     // Guidance
     int targetWaypoint = 0;
-    double targetAltitude = 0;             // m
-    double targetSpeed = 0;                // m/s
-    double targetDistance = 0;             // m
-    double sideOffset = 0;                 // m
+    double targetAltitude = 0; // m
+    double targetSpeed = 0;    // m/s
+    double targetDistance = 0; // m
+    double sideOffset = 0;     // m
     bool legStartKnown = false;
     double legStartLat = 0, legStartLon = 0, legEndLat = 0, legEndLon = 0;
 
     // Power and health
-    double battery1 = 12.6, battery2 = 5.0; // V
-    double current = 0;                     // A
-    double consumedCharge = 0;              // mAh
-    double temperature = 25;                // deg C
+    double battery1 = 12.6, battery2 = 5.0;         // V
+    double current = 0;                             // A
+    double consumedCharge = 0;                      // mAh
+    double temperature = 25;                        // deg C
     int gpsRate = 5, ahrsRate = 50, radioRate = 22; // Hz
     int ahrsErrors = 0;
 

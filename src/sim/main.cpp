@@ -91,8 +91,7 @@ int main(int argc, char **argv)
             options.silent = true;
         } else if (arg == "--drop-acks" && hasValue && parseNumber(argv[++i], number) && number >= 0) {
             options.dropAcks = static_cast<int>(number);
-        } else if (arg == "--corrupt" && hasValue && parseNumber(argv[++i], number) && number >= 0 &&
-                   number <= 1) {
+        } else if (arg == "--corrupt" && hasValue && parseNumber(argv[++i], number) && number >= 0 && number <= 1) {
             options.corrupt = number;
         } else if (arg == "--write-log" && hasValue) {
             logPath = argv[++i];

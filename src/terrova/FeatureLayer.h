@@ -20,7 +20,7 @@ struct MapFeature {
     int rotation = 0; // whole degrees, clockwise
     QString label;    // also the text of a text feature, at `a`
     // Line: from `a` to `b`, with a width and a style (0 solid, else dashed).
-    QPointF a, b;     // (longitude, latitude)
+    QPointF a, b; // (longitude, latitude)
     int width = 1;
     int style = 0;
     QColor colour;

@@ -182,8 +182,8 @@ bool readGeoTiffPlacement(const QString &path, QSize size, std::optional<QRectF>
     if (model == MODEL_PROJECTED || model == MODEL_GEOCENTRIC || (model != MODEL_GEOGRAPHIC && projectedSystem))
         return refuse(QStringLiteral("it is projected, and only images in longitude and latitude can be placed on "
                                      "this map"));
-    if (angles && std::find(std::begin(ANGLES_IN_DEGREES), std::end(ANGLES_IN_DEGREES), angles) ==
-                      std::end(ANGLES_IN_DEGREES))
+    if (angles &&
+        std::find(std::begin(ANGLES_IN_DEGREES), std::end(ANGLES_IN_DEGREES), angles) == std::end(ANGLES_IN_DEGREES))
         return refuse(QStringLiteral("its longitudes and latitudes are not in degrees"));
 
     // The corner of the top-left pixel and a pixel's size.

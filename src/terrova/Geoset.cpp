@@ -51,7 +51,8 @@ bool readGeoset(const QString &path, Geoset &out, QString &error)
         if (equals < 0)
             return fail(QStringLiteral("expected 'setting = value'"));
         const QString key = line.left(equals).trimmed();
-        const QStringList words = line.mid(equals + 1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        const QStringList words =
+            line.mid(equals + 1).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
         if (words.isEmpty())
             return fail(QStringLiteral("'%1' has no value").arg(key));
         if (key == QLatin1String("name")) {
@@ -69,9 +70,11 @@ bool readGeoset(const QString &path, Geoset &out, QString &error)
             if (words.size() < 2)
                 return fail(QStringLiteral("a layer needs a kind and a file"));
             GeosetLayer layer;
+            // clang-format off
             static const std::pair<const char *, GeosetLayer::Kind> KINDS[] = {
                 {"raster", GeosetLayer::RASTER}, {"scene", GeosetLayer::SCENE}, {"vector", GeosetLayer::VECTOR},
                 {"places", GeosetLayer::PLACES}, {"grid", GeosetLayer::GRID}};
+            // clang-format on
             const auto kind = std::find_if(std::begin(KINDS), std::end(KINDS),
                                            [&](const auto &k) { return words[0] == QLatin1String(k.first); });
             if (kind == std::end(KINDS))
@@ -87,7 +90,8 @@ bool readGeoset(const QString &path, Geoset &out, QString &error)
                 double n, e, s;
                 if (words.size() < 6 || !toNumber(words[3], n) || !toNumber(words[4], e) || !toNumber(words[5], s) ||
                     !(w < e) || !(s < n))
-                    return fail(QStringLiteral("a %1 layer needs its west, north, east and south edges, or none").arg(words[0]));
+                    return fail(QStringLiteral("a %1 layer needs its west, north, east and south edges, or none")
+                                    .arg(words[0]));
                 layer.bounds = QRectF(QPointF(w, n), QPointF(e, s));
                 layer.hasBounds = true;
                 next = 6;
@@ -106,7 +110,8 @@ bool readGeoset(const QString &path, Geoset &out, QString &error)
                     layer.fill = colour;
                 else if (name == QLatin1String("line"))
                     layer.line = colour;
-                else if (name == QLatin1String("fill-opacity") && toNumber(value, opacity) && opacity >= 0 && opacity <= 1)
+                else if (name == QLatin1String("fill-opacity") && toNumber(value, opacity) && opacity >= 0 &&
+                         opacity <= 1)
                     continue;
                 else if (name == QLatin1String("fill-opacity"))
                     return fail(QStringLiteral("fill-opacity is a number from 0 to 1"));

@@ -34,7 +34,7 @@
 struct GeosetLayer {
     enum Kind { RASTER, SCENE, VECTOR, PLACES, GRID };
     Kind kind = VECTOR;
-    QString file;   // absolute
+    QString file; // absolute
     // Raster and scene: west, north to east, south (x longitude, y latitude)
     // when the line gives the edges; else the file places itself.
     bool hasBounds = false;

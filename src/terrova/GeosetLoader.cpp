@@ -61,8 +61,10 @@ bool readLayer(const GeosetLayer &layer, LayerData &out, QString &error, const R
 {
     out.layer = layer;
     switch (layer.kind) {
-    case GeosetLayer::VECTOR: return readVectorData(layer.file, out.vectors, error, progress);
-    case GeosetLayer::PLACES: return readPlacesFile(layer.file, out.places, error, progress);
+    case GeosetLayer::VECTOR:
+        return readVectorData(layer.file, out.vectors, error, progress);
+    case GeosetLayer::PLACES:
+        return readPlacesFile(layer.file, out.places, error, progress);
     case GeosetLayer::RASTER:
     case GeosetLayer::SCENE: {
         // The handler opens the file by name: refuse what would hang it.

@@ -58,12 +58,12 @@ std::int64_t layerWeight(const GeosetLayer &layer);
 class GeosetLoader {
 public:
     struct Update {
-        std::optional<Geoset> geoset; // once, first, when the geoset file is read
+        std::optional<Geoset> geoset;  // once, first, when the geoset file is read
         std::vector<LayerData> layers; // read since the last take, in the geoset's order
         int percent = 0;
         bool finished = false;
         bool ok = false; // when finished: every layer was read
-        QString error; // when finished and not ok
+        QString error;   // when finished and not ok
     };
 
     GeosetLoader(const QString &path, std::function<void()> changed);

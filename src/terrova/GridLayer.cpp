@@ -3,7 +3,6 @@
 #include "GridEngine.h"
 #include "platform/Module.h"
 
-
 namespace {
 
 // The engine's functions, bound once.

@@ -67,7 +67,8 @@ bool HandlerLayer::open(const QString &file, QString &error)
     close();
     const HandlerModule &handler = handlerModule(kind_.module);
     if (!handler.ready) {
-        error = QStringLiteral("%1 cannot be drawn: no %2 handler (%3)").arg(file, QLatin1String(kind_.reads), handler.error);
+        error = QStringLiteral("%1 cannot be drawn: no %2 handler (%3)")
+                    .arg(file, QLatin1String(kind_.reads), handler.error);
         return false;
     }
     const QByteArray name = QFile::encodeName(file);
@@ -111,7 +112,8 @@ bool HandlerLayer::open(const QString &file, QString &error)
     if (!edges) {
         close();
         error = QStringLiteral("%1 does not say where it lies: give its west, north, east and south edges on its "
-                               "layer line, or put a world file beside it").arg(file);
+                               "layer line, or put a world file beside it")
+                    .arg(file);
         return false;
     }
     raster_ = &record_;

@@ -26,8 +26,7 @@ void appendUtf8(QByteArray &out, unsigned code)
 JsonStream::JsonStream(Source source) : source_(std::move(source)), buffer_(CHUNK) {}
 
 JsonStream::JsonStream(const QByteArray &text) : buffer_(text.begin(), text.end()), end_(buffer_.size()), ended_(true)
-{
-}
+{}
 
 bool JsonStream::fail(const QString &why)
 {
@@ -141,10 +140,7 @@ bool JsonStream::nextItem(char close)
     return true;
 }
 
-bool JsonStream::nextKey(QByteArray &key)
-{
-    return nextItem('}') && readString(key) && expect(':');
-}
+bool JsonStream::nextKey(QByteArray &key) { return nextItem('}') && readString(key) && expect(':'); }
 
 bool JsonStream::nextElement() { return nextItem(']'); }
 
@@ -192,8 +188,10 @@ bool JsonStream::readString(QByteArray &out, int limit)
                 unsigned code = 0;
                 for (int i = 0; i < 4; ++i) {
                     const int h = takeChar();
-                    const int digit = h >= '0' && h <= '9' ? h - '0' : h >= 'a' && h <= 'f' ? h - 'a' + 10
-                                    : h >= 'A' && h <= 'F' ? h - 'A' + 10 : -1;
+                    const int digit = h >= '0' && h <= '9'   ? h - '0'
+                                      : h >= 'a' && h <= 'f' ? h - 'a' + 10
+                                      : h >= 'A' && h <= 'F' ? h - 'A' + 10
+                                                             : -1;
                     if (digit < 0)
                         return fail(QStringLiteral("a bad \\u escape"));
                     code = code * 16 + unsigned(digit);

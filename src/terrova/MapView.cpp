@@ -15,10 +15,7 @@ MapView::MapView(double longitude, double latitude, double pixelsPerDegree, QSiz
     setCentre(longitude, latitude);
 }
 
-double MapView::minimumScale() const
-{
-    return std::max(MIN_SCALE, window_.height() / 180.0);
-}
+double MapView::minimumScale() const { return std::max(MIN_SCALE, window_.height() / 180.0); }
 
 void MapView::setWindow(QSize window)
 {
@@ -49,10 +46,7 @@ void MapView::clampCentre()
         lon_ = 0;
 }
 
-double MapView::xScale() const
-{
-    return scale_ * std::cos(lat_ * PI / 180.0);
-}
+double MapView::xScale() const { return scale_ * std::cos(lat_ * PI / 180.0); }
 
 QTransform MapView::transform() const
 {
@@ -100,7 +94,4 @@ void MapView::zoomAbout(QPointF pixel, double factor)
     }
 }
 
-void MapView::shiftView(double dx, double dy)
-{
-    setCentre(lon_ + dx / xScale(), lat_ - dy / scale_);
-}
+void MapView::shiftView(double dx, double dy) { setCentre(lon_ + dx / xScale(), lat_ - dy / scale_); }

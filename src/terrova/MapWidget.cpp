@@ -407,10 +407,7 @@ void MapWidget::setCentre(double longitude, double latitude)
     viewMoved();
 }
 
-double MapWidget::mapDistance(double x1, double y1, double x2, double y2)
-{
-    return geodesy::distance(x1, y1, x2, y2);
-}
+double MapWidget::mapDistance(double x1, double y1, double x2, double y2) { return geodesy::distance(x1, y1, x2, y2); }
 
 void MapWidget::drawBase(QPainter &p) const
 {
@@ -473,7 +470,8 @@ void MapWidget::layOutNames(const QFontMetrics &metrics)
     std::vector<std::vector<QRect>> taken(nameCells_.size());
     auto cellsOf = [&](const QRect &r, auto &&visit) {
         for (int cy = std::max(0, r.top() / CELL); cy <= std::min(rows - 1, std::max(0, r.bottom()) / CELL); ++cy)
-            for (int cx = std::max(0, r.left() / CELL); cx <= std::min(columns - 1, std::max(0, r.right()) / CELL); ++cx)
+            for (int cx = std::max(0, r.left() / CELL); cx <= std::min(columns - 1, std::max(0, r.right()) / CELL);
+                 ++cx)
                 if (!visit(std::size_t(cy * columns + cx)))
                     return false;
         return true;
@@ -786,7 +784,8 @@ void MapWidget::finishTool(QPointF from, QPointF to)
         } else {
             // Fit the dragged rectangle.
             const QRectF box = QRectF(from, to).normalized();
-            const double factor = std::min(width() / std::max(box.width(), 1.0), height() / std::max(box.height(), 1.0));
+            const double factor =
+                std::min(width() / std::max(box.width(), 1.0), height() / std::max(box.height(), 1.0));
             const QPointF centre = view_.toMap(box.center());
             view_.setCentre(centre.x(), centre.y());
             view_.setScale(view_.scale() * factor);

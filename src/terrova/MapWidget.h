@@ -31,8 +31,14 @@ class MapWidget : public QWidget {
 public:
     // Built-in tools.
     enum Tool {
-        TOOL_ARROW = 1000, TOOL_PAN = 1001, TOOL_CENTRE = 1002, TOOL_ZOOM_IN = 1003, TOOL_ZOOM_OUT = 1004,
-        TOOL_TEXT = 1006, TOOL_CLEAR_PHOTO_POINTS = 1009, TOOL_RULER = 1012,
+        TOOL_ARROW = 1000,
+        TOOL_PAN = 1001,
+        TOOL_CENTRE = 1002,
+        TOOL_ZOOM_IN = 1003,
+        TOOL_ZOOM_OUT = 1004,
+        TOOL_TEXT = 1006,
+        TOOL_CLEAR_PHOTO_POINTS = 1009,
+        TOOL_RULER = 1012,
     };
     // Kinds of custom tools: a click, a drag from point to point, a
     // rectangle, a polyline reported once per click.
@@ -125,7 +131,7 @@ private:
         LoadedLayer() = default;
         explicit LoadedLayer(LayerData &&data);
         mutable std::vector<QStaticText> names; // laid out once, when first shown
-        mutable std::vector<int> nameWidths; // pixels, measured when first shown
+        mutable std::vector<int> nameWidths;    // pixels, measured when first shown
     };
     // Shows a geoset read whole; `placeView`: at its own centre and scale.
     void adopt(Geoset geoset, std::vector<LoadedLayer> layers, bool placeView);

@@ -37,8 +37,8 @@ QString sideFile(const QString &image, const QString &extension)
     return info.path() + QLatin1Char('/') + info.completeBaseName() + QLatin1Char('.') + extension;
 }
 
-bool edgesFromCorner(const QString &file, double west, double north, double pixelWidth, double pixelHeight,
-                     QSize size, QRectF &edges, QString &error)
+bool edgesFromCorner(const QString &file, double west, double north, double pixelWidth, double pixelHeight, QSize size,
+                     QRectF &edges, QString &error)
 {
     const double east = west + pixelWidth * size.width(), south = north - pixelHeight * size.height();
     const bool finite = std::isfinite(west) && std::isfinite(north) && std::isfinite(east) && std::isfinite(south);
@@ -50,7 +50,11 @@ bool edgesFromCorner(const QString &file, double west, double north, double pixe
         south < -90 - LATITUDE_SLACK || north > 90 + LATITUDE_SLACK) {
         error = QStringLiteral("%1 is placed at %2, %3 to %4, %5, which is not longitude and latitude: "
                                "only images in degrees can be placed on this map")
-                    .arg(file).arg(west).arg(north).arg(east).arg(south);
+                    .arg(file)
+                    .arg(west)
+                    .arg(north)
+                    .arg(east)
+                    .arg(south);
         return false;
     }
     edges = QRectF(QPointF(west, south), QPointF(east, north));
@@ -156,7 +160,8 @@ bool checkNotProjected(const QString &image, QString &error)
                                               QRegularExpression::CaseInsensitiveOption);
     if (QString::fromLatin1(text).contains(projected)) {
         error = QStringLiteral("%1 says the image is projected: only images in longitude and latitude can be "
-                               "placed on this map").arg(projection);
+                               "placed on this map")
+                    .arg(projection);
         return false;
     }
     return true;

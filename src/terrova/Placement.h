@@ -21,8 +21,8 @@ QString sideFile(const QString &image, const QString &extension);
 // Edges from the corner of the top-left pixel and a pixel's size in
 // degrees (both positive); false with `error` naming `file` when they are
 // not finite or the image would not lie in longitude and latitude.
-bool edgesFromCorner(const QString &file, double west, double north, double pixelWidth, double pixelHeight,
-                     QSize size, QRectF &edges, QString &error);
+bool edgesFromCorner(const QString &file, double west, double north, double pixelWidth, double pixelHeight, QSize size,
+                     QRectF &edges, QString &error);
 
 // A world file beside `image`: x.tfw for x.tif (the extension's first and
 // last letters and a w), x.tifw, or x.wld. True with no edges when there is

@@ -42,8 +42,7 @@ public:
     // screen shows, smoothed where a pixel of the layer spans several of the
     // screen; pixels of the transparent colour, where there is one, let the
     // layers below show through.
-    void draw(QPainter &p, const QTransform &toScreen, const QRectF &visible, int screenWidth,
-              int screenHeight) const;
+    void draw(QPainter &p, const QTransform &toScreen, const QRectF &visible, int screenWidth, int screenHeight) const;
 
     // Where the program looks for the map engine's modules: beside itself,
     // else (installed) in ../lib/corvane.
@@ -62,8 +61,8 @@ private:
     bool covers(const QTransform &toScreen, const QRectF &needed) const;
 
     struct Picture {
-        QImage image; // premultiplied, clear where the layer is not; or opaque
-        QRectF area;  // what it shows: west to east, south to north
+        QImage image;                  // premultiplied, clear where the layer is not; or opaque
+        QRectF area;                   // what it shows: west to east, south to north
         double xScale = 0, yScale = 0; // its pixels a degree
     };
     mutable Picture picture_;

@@ -206,7 +206,7 @@ private:
         // What the data held before it: a geometry that draws nothing gives
         // its positions back when nothing was built on them.
         std::size_t pointsStart = 0, arcsStart = 0, piecesStart = 0, pendingStart = 0;
-        std::vector<VectorData::Arc> runs;                   // GeoJSON: arrays of positions
+        std::vector<VectorData::Arc> runs;                      // GeoJSON: arrays of positions
         std::vector<std::pair<std::size_t, std::size_t>> rings; // topology: spans of topologyRefs_
     };
 
@@ -558,7 +558,8 @@ void VectorData::positions(const Piece &piece, std::vector<QPointF> &out) const
             for (std::uint32_t i = arc.count - (skipFirst ? 1 : 0); i-- > 0;)
                 out.push_back(points[arc.first + i]);
         } else {
-            out.insert(out.end(), points.begin() + arc.first + (skipFirst ? 1 : 0), points.begin() + arc.first + arc.count);
+            out.insert(out.end(), points.begin() + arc.first + (skipFirst ? 1 : 0),
+                       points.begin() + arc.first + arc.count);
         }
     }
 }

@@ -27,8 +27,7 @@ std::size_t buildFrame(const std::uint8_t *command, std::size_t count, std::uint
     return length + 2;
 }
 
-std::size_t buildFrame(std::uint8_t type, const std::uint8_t *data, std::size_t count,
-                       std::uint8_t *out)
+std::size_t buildFrame(std::uint8_t type, const std::uint8_t *data, std::size_t count, std::uint8_t *out)
 {
     if (count > static_cast<std::size_t>(MAX_DATA))
         return 0;

@@ -30,8 +30,7 @@ std::uint8_t checksum(const std::uint8_t *from, std::size_t count);
 // Writes the wire form of a frame of `type` with `count` data bytes into
 // `out`, which needs count + 6 bytes. Returns the bytes written, or 0 when
 // the data does not fit in one frame.
-std::size_t buildFrame(std::uint8_t type, const std::uint8_t *data, std::size_t count,
-                       std::uint8_t *out);
+std::size_t buildFrame(std::uint8_t type, const std::uint8_t *data, std::size_t count, std::uint8_t *out);
 // The same for a command whose first byte is its code: `count` bytes in all
 // (possibly none), count + 5 on the wire. Returns 0 when they do not fit.
 std::size_t buildFrame(const std::uint8_t *command, std::size_t count, std::uint8_t *out);

@@ -23,8 +23,8 @@ bool readNote(const std::string &link, Note &note);
 bool writeNote(const std::string &link, const Note &note);
 
 enum class Claim {
-    None, // no note for what the link names: an ordinary link
-    Held, // its program holds the terminal
+    None,     // no note for what the link names: an ordinary link
+    Held,     // its program holds the terminal
     Orphaned, // its program has gone, or holds the terminal no more
 };
 Claim claimOf(const std::string &link);

@@ -10,18 +10,18 @@ namespace wire {
 // Downlink: what the aircraft sends.
 namespace frame {
 enum : std::uint8_t {
-    NAVIGATION = 0xF1,      // position, modes, speeds, altitudes
-    STATUS = 0xF2,          // targets, current leg, power, link rates, vehicle clock
-    ATTITUDE = 0xF3,        // attitude and servo outputs
-    PHOTO = 0xF4,           // where a photo was taken
-    ACKNOWLEDGE = 0xFA,     // a command taken; body[2] its code
-    GYRO_TEST = 0x81,       // the gyro self-test's result
-    FLIGHT_PARAMS = 0xBB,   // the flight parameters read back
-    CONTROL_PARAMS = 0xEB,  // the control gains and take-off parameters read back
-    SERVO_REVERSE = 0xDB,   // servo reversal read back
-    MIXING = 0xDD,          // the mixing mode read back
-    ROUTE_SIZE = 0xCB,      // the stored route's number of waypoints
-    ROUTE_POINT = 0xCD,     // one stored route point
+    NAVIGATION = 0xF1,     // position, modes, speeds, altitudes
+    STATUS = 0xF2,         // targets, current leg, power, link rates, vehicle clock
+    ATTITUDE = 0xF3,       // attitude and servo outputs
+    PHOTO = 0xF4,          // where a photo was taken
+    ACKNOWLEDGE = 0xFA,    // a command taken; body[2] its code
+    GYRO_TEST = 0x81,      // the gyro self-test's result
+    FLIGHT_PARAMS = 0xBB,  // the flight parameters read back
+    CONTROL_PARAMS = 0xEB, // the control gains and take-off parameters read back
+    SERVO_REVERSE = 0xDB,  // servo reversal read back
+    MIXING = 0xDD,         // the mixing mode read back
+    ROUTE_SIZE = 0xCB,     // the stored route's number of waypoints
+    ROUTE_POINT = 0xCD,    // one stored route point
 };
 } // namespace frame
 
@@ -29,9 +29,9 @@ enum : std::uint8_t {
 namespace command {
 enum : std::uint8_t {
     // Flight modes and automatic actions.
-    CONTROL_MODE = 0xD2,    // 0 RC, 1 RPV, 2 NAV
-    NAV_MODE = 0xD3,        // 1 click point, 2 path navigation
-    AUTO_ACTION = 0xD4,     // 0 return home, 1 circle, 2 take-off, 3 land, 0xFF cancel
+    CONTROL_MODE = 0xD2, // 0 RC, 1 RPV, 2 NAV
+    NAV_MODE = 0xD3,     // 1 click point, 2 path navigation
+    AUTO_ACTION = 0xD4,  // 0 return home, 1 circle, 2 take-off, 3 land, 0xFF cancel
     ROUTE_LOOP = 0xD5,
     AUTO_LAND = 0xD6,
     // Options.
@@ -40,7 +40,7 @@ enum : std::uint8_t {
     PHOTO_BY_DISTANCE = 0x84,
     AUTO_RETURN = 0x92,
     RC_ENABLE = 0xA0,
-    RC_SOURCE = 0xB8,       // RC or data-radio RC
+    RC_SOURCE = 0xB8, // RC or data-radio RC
     // Flight parameters.
     TARGET_SPEED = 0xB0,
     TARGET_ALTITUDE = 0xB1,
@@ -71,14 +71,14 @@ enum : std::uint8_t {
     GYRO_SELF_TEST = 0x80,
     GYRO_INIT = 0x82,
     RECORD_SERVO_NEUTRAL = 0x88,
-    STORE_PARAMS = 0x86,    // write the parameters to the autopilot's flash
+    STORE_PARAMS = 0x86, // write the parameters to the autopilot's flash
     // Routes and points.
-    ROUTE_UPLOAD = 0xC0,    // n waypoints follow
-    ROUTE_POINT = 0xC1,     // one point in the waypoint wire form
+    ROUTE_UPLOAD = 0xC0, // n waypoints follow
+    ROUTE_POINT = 0xC1,  // one point in the waypoint wire form
     CLICK_POINT = 0xC2,
-    ROUTE_DOWNLOAD = 0xCA,  // asks for the stored route's size
+    ROUTE_DOWNLOAD = 0xCA, // asks for the stored route's size
     ROUTE_REQUEST_POINT = 0xCC,
-    STORE_ROUTE = 0x87,     // write the route to the autopilot's flash
+    STORE_ROUTE = 0x87, // write the route to the autopilot's flash
 };
 } // namespace command
 

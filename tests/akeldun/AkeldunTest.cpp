@@ -52,10 +52,7 @@ struct Scene {
     }
 };
 
-std::string ran(const QString &file)
-{
-    return "1\n-f" + file.toStdString() + "\n";
-}
+std::string ran(const QString &file) { return "1\n-f" + file.toStdString() + "\n"; }
 
 class Akeldun : public ::testing::Test {
 protected:

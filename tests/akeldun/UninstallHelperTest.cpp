@@ -160,8 +160,8 @@ TEST(UninstallHelper, NothingOutsideTheInstallationGoes)
         const char *what;
         // @P the prefix, @O a folder outside it, @L a link to @O, @M a link to @P.
         const char *manifest;
-        const char *told; // in the output; empty when all went
-        QStringList left; // below the prefix, besides the manifest
+        const char *told;                             // in the output; empty when all went
+        QStringList left;                             // below the prefix, besides the manifest
         const char *at = "lib/corvane/test.manifest"; // below the prefix, or /outside/... below @O
     };
     const QStringList all = {"bin",

@@ -69,10 +69,7 @@ inline QStringList entriesBelow(const QString &root, QDir::Filters filters)
     return found;
 }
 
-inline QString binFolder()
-{
-    return qEnvironmentVariable("CORVANE_BIN");
-}
+inline QString binFolder() { return qEnvironmentVariable("CORVANE_BIN"); }
 
 struct Started {
     pid_t pid = -1;
@@ -145,10 +142,7 @@ inline std::string readAll(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
 }
 
-inline std::string outputOf(const Started &started)
-{
-    return readAll(started.output);
-}
+inline std::string outputOf(const Started &started) { return readAll(started.output); }
 
 // Runs `argv` to its end; its status, its output in `output`.
 inline int run(const std::vector<std::string> &argv, const std::map<std::string, std::string> &changes,
@@ -163,10 +157,7 @@ inline int run(const std::vector<std::string> &argv, const std::map<std::string,
 }
 
 // Orphaned descendants are handed to this process rather than to init.
-inline void adoptOrphans()
-{
-    ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
-}
+inline void adoptOrphans() { ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0); }
 
 // Waits until this process has no child left, at most a minute; false when
 // some are still running then.

@@ -20,11 +20,10 @@ namespace {
 
 bool interactive(QAccessible::Role role)
 {
-    static const QAccessible::Role roles[] = {QAccessible::Button,      QAccessible::CheckBox,
-                                              QAccessible::RadioButton, QAccessible::ComboBox,
-                                              QAccessible::EditableText, QAccessible::List,
-                                              QAccessible::ProgressBar, QAccessible::Slider,
-                                              QAccessible::SpinBox,     QAccessible::PageTab};
+    static const QAccessible::Role roles[] = {
+        QAccessible::Button,       QAccessible::CheckBox, QAccessible::RadioButton, QAccessible::ComboBox,
+        QAccessible::EditableText, QAccessible::List,     QAccessible::ProgressBar, QAccessible::Slider,
+        QAccessible::SpinBox,      QAccessible::PageTab};
     return std::find(std::begin(roles), std::end(roles), role) != std::end(roles);
 }
 
@@ -32,7 +31,8 @@ bool interactive(QAccessible::Role role)
 bool isControl(const QAccessibleInterface *iface)
 {
     static const QRegularExpression identifier(QStringLiteral("^\\d+$"));
-    return iface->object() && iface->object()->isWidgetType() && identifier.match(iface->object()->objectName()).hasMatch();
+    return iface->object() && iface->object()->isWidgetType() &&
+           identifier.match(iface->object()->objectName()).hasMatch();
 }
 
 // Walks what is shown under `iface`, reporting what a tool outside could

@@ -124,12 +124,14 @@ TEST_F(Captions, StandOutFromEveryLook)
         int picture;
         std::uint32_t caption;
     };
+    // clang-format off
     const Look looks[] = {{151, button->textColour}, // normal
                           {148, button->textColour}, // lit
                           {149, button->textColour}, // pressed
                           {163, CButtonDx::PENDING_TEXT},
                           {151, dlg.topButton(1008)->textColour},
                           {148, dlg.topButton(1008)->textColour}};
+    // clang-format on
     for (const Look &look : looks) {
         SCOPED_TRACE(look.picture);
         // The look as a button of the panel shows it; the caption sits in

@@ -27,11 +27,13 @@ protected:
     {
         press(controlId, PAGE_CONTROL);
         Bytes wire;
-        processUntil([&] {
-            const Bytes more = pty.readAll();
-            wire.insert(wire.end(), more.begin(), more.end());
-            return !wire.empty() && wire.back() == 0xAA;
-        }, 2000);
+        processUntil(
+            [&] {
+                const Bytes more = pty.readAll();
+                wire.insert(wire.end(), more.begin(), more.end());
+                return !wire.empty() && wire.back() == 0xAA;
+            },
+            2000);
         return wire;
     }
     CButtonDx *button(int id) { return dlg->toolPanel()->button(PAGE_CONTROL, id); }
@@ -49,6 +51,7 @@ TEST_F(Commands, ControlPageRowsReachTheAircraft)
         int id;
         Bytes bytes;
         const char *name;
+        // clang-format off
     } rows[] = {
         {1086, {0xD2, 0x00}, "RC"},          {1085, {0xD2, 0x01}, "RPV"},
         {1084, {0xD2, 0x02}, "NAV"},         {1013, {0xD3, 0x01}, "ClickPoint"},
@@ -61,6 +64,7 @@ TEST_F(Commands, ControlPageRowsReachTheAircraft)
         {1004, {0x84, 0x01}, "Timing-PG"},   {1503, {0x92, 0x01}, "NA Retrun"},
         {1002, {0xA0, 0x01}, "RC Disable"},  {1009, {0xB8, 0x00}, "RC"},
     };
+    // clang-format on
     for (const Row &row : rows) {
         const Bytes wire = sentAfterPress(row.id);
         EXPECT_EQ(wire, frameOf(row.bytes)) << row.id;
@@ -309,10 +313,10 @@ TEST_F(Commands, LanguageSwitchesBackAndForth)
         return s;
     };
     const QStringList english = state();
-    EXPECT_EQ(english, QStringList({"Language", "Connect", "Roaming", "Route", "ELE AND AIL MIX(ALI&RUD NAV)",
-                                    "Please Open Map First!!",
-                                    "Command <%s> is failed,Any respond has not been received.", "Control", "Tools",
-                                    "Param1", "Param2", "Route"}));
+    EXPECT_EQ(english,
+              QStringList({"Language", "Connect", "Roaming", "Route", "ELE AND AIL MIX(ALI&RUD NAV)",
+                           "Please Open Map First!!", "Command <%s> is failed,Any respond has not been received.",
+                           "Control", "Tools", "Param1", "Param2", "Route"}));
     press(1008, PAGE_MAIN);
     const QStringList chinese = state();
     EXPECT_EQ(chinese[0], QString::fromUtf8("语言切换"));

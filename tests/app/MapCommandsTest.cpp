@@ -180,8 +180,10 @@ TEST(WaypointCodec, WireForm)
     struct Case {
         int altitude;
         unsigned code;
+        // clang-format off
     } codes[] = {{-554, 0xFFFF}, {-553, 65530}, {-1, 60010}, {0, 0},         {4999, 49990},
                  {5000, 50000},  {14999, 59999}, {15000, 59999}, {40000, 59999}};
+    // clang-format on
     for (const Case &c : codes)
         EXPECT_EQ(AltitudeCode(c.altitude), c.code) << c.altitude;
     // 25.123456 N is 1507 minutes and 0.40736 of one; 110.654321 E is 6639

@@ -19,7 +19,7 @@ inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdS
 namespace {
 
 struct Field {
-    int set; // the row's Set button
+    int set;  // the row's Set button
     int edit; // one of its edits
     QString value;
 };

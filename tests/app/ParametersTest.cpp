@@ -29,11 +29,13 @@ protected:
     {
         press(controlId, pageId);
         Bytes wire;
-        processUntil([&] {
-            const Bytes more = pty.readAll();
-            wire.insert(wire.end(), more.begin(), more.end());
-            return !wire.empty() && wire.back() == 0xAA;
-        }, ms);
+        processUntil(
+            [&] {
+                const Bytes more = pty.readAll();
+                wire.insert(wire.end(), more.begin(), more.end());
+                return !wire.empty() && wire.back() == 0xAA;
+            },
+            ms);
         return wire;
     }
     // The pressed button shows the command pending; completed as the
@@ -196,11 +198,13 @@ TEST_F(Parameters, AnUnansweredRowIsToldAsFailed)
     CButtonDx *set = dlg->toolPanel()->button(PAGE_PARAM1, 1025);
     EXPECT_FALSE(set->acknowledged);
     Bytes wire;
-    ASSERT_TRUE(processUntil([&] {
-        const Bytes more = pty.readAll();
-        wire.insert(wire.end(), more.begin(), more.end());
-        return dlg->commandQueue().empty();
-    }, 10000));
+    ASSERT_TRUE(processUntil(
+        [&] {
+            const Bytes more = pty.readAll();
+            wire.insert(wire.end(), more.begin(), more.end());
+            return dlg->commandQueue().empty();
+        },
+        10000));
     EXPECT_EQ(dlg->statusMessage().text, "Command <TGT ALT> is failed,Any respond has not been received.");
     EXPECT_TRUE(set->acknowledged); // no longer shown pending
     const Bytes one = frameOf({0xB1, 0x01, 0x5E});
@@ -214,8 +218,10 @@ TEST_F(Parameters, RefusedWithThePortClosed)
 {
     CDlgTools *panel = dlg->toolPanel();
     panel->setControlText(PAGE_PARAM1, 1013, "12000");
+    // clang-format off
     const std::pair<int, int> presses[] = {{1025, PAGE_PARAM1}, {1043, PAGE_PARAM1}, {1045, PAGE_PARAM2},
                                            {1526, PAGE_PARAM2}};
+    // clang-format on
     for (const auto &[id, page] : presses) {
         press(id, page);
         EXPECT_TRUE(panel->button(page, id)->acknowledged) << id;

@@ -74,16 +74,19 @@ TEST(RouteFlight, PlannedUploadedFlownAndDownloaded)
     // leg drawn on the map ends at it.
     dlg.OnCommand(ControlPage::PathNav, PAGE_CONTROL);
     std::set<int> targets;
-    const bool flown = processUntil([&] {
-        const int target = static_cast<int>(dlg.telemetry().target_waypoint);
-        if (target > 0 && dlg.telemetry().mode_path_nav) {
-            targets.insert(target);
-            const MapPoint &end = map->points()[SLOT_LEG_END];
-            if (end.index == SLOT_LEG_END && std::abs(end.latitude - planned[std::size_t(target - 1)].latitude) > 1e-5)
-                return false; // the leg follows with the next status frame
-        }
-        return static_cast<int>(targets.size()) == count;
-    }, 90000);
+    const bool flown = processUntil(
+        [&] {
+            const int target = static_cast<int>(dlg.telemetry().target_waypoint);
+            if (target > 0 && dlg.telemetry().mode_path_nav) {
+                targets.insert(target);
+                const MapPoint &end = map->points()[SLOT_LEG_END];
+                if (end.index == SLOT_LEG_END &&
+                    std::abs(end.latitude - planned[std::size_t(target - 1)].latitude) > 1e-5)
+                    return false; // the leg follows with the next status frame
+            }
+            return static_cast<int>(targets.size()) == count;
+        },
+        90000);
     EXPECT_TRUE(flown) << targets.size() << " of " << count << " waypoints flown to";
     EXPECT_TRUE(map->legValid());
 

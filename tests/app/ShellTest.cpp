@@ -136,9 +136,8 @@ TEST(Shell, TickCountsAndWrapsAndForeignTimersAreKilled)
 TEST(Shell, RenderContextFailureIsShownAndNothingElseIsMade)
 {
     CMapDlg dlg;
-    dlg.setRenderContextFactory([](QWidget *, DxContext &) {
-        throw CDxException(QStringLiteral("Failed to creat Direct3D Device!"));
-    });
+    dlg.setRenderContextFactory(
+        [](QWidget *, DxContext &) { throw CDxException(QStringLiteral("Failed to creat Direct3D Device!")); });
     QString shownText, shownTitle;
     QTimer::singleShot(0, [&] {
         auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
@@ -242,9 +241,9 @@ TEST(Shell, TopStripButtonsPostOperatorCommands)
     mouse(sound, QEvent::MouseButtonPress, QPoint(5, 5));
     EXPECT_EQ(sound->drawState, CButtonDx::STATE_PRESSED);
     mouse(sound, QEvent::MouseButtonRelease, QPoint(400, 300)); // released far outside
-    EXPECT_EQ(sound->drawState, CButtonDx::STATE_NORMAL); // sound is off until the operator turns it on
-    dlg.topButton(1006)->click(); // from the keyboard
-    EXPECT_TRUE(commands.empty()); // posted, not sent
+    EXPECT_EQ(sound->drawState, CButtonDx::STATE_NORMAL);       // sound is off until the operator turns it on
+    dlg.topButton(1006)->click();                               // from the keyboard
+    EXPECT_TRUE(commands.empty());                              // posted, not sent
     processFor(20);
     EXPECT_EQ(commands, (std::vector<std::pair<platform::WParam, platform::LParam>> {{1009, 0}, {1006, 0}}));
 }

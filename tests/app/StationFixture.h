@@ -83,11 +83,13 @@ protected:
     Bytes heard(int ms)
     {
         Bytes all;
-        processUntil([&] {
-            const Bytes more = pty.readAll();
-            all.insert(all.end(), more.begin(), more.end());
-            return false;
-        }, ms);
+        processUntil(
+            [&] {
+                const Bytes more = pty.readAll();
+                all.insert(all.end(), more.begin(), more.end());
+                return false;
+            },
+            ms);
         return all;
     }
 

@@ -151,6 +151,7 @@ TEST_F(Spoken, ChangesAreToldAndOnlyStatusAndAlarmsAnnounced)
         SpokenText::Kind kind;
         QAccessible::Role role;
         Kinds saying, silenced; // what a tool is told of words, then of silence
+        // clang-format off
     } cases[] = {
         {"latitude", SpokenText::READOUT, QAccessible::StaticText, {NAME}, {NAME}},
         {"status_message", SpokenText::STATUS, QAccessible::StaticText, {NAME, ALERT}, {NAME}},
@@ -158,6 +159,7 @@ TEST_F(Spoken, ChangesAreToldAndOnlyStatusAndAlarmsAnnounced)
         {"warnings", SpokenText::ALARM, QAccessible::AlertMessage, {NAME, QAccessible::ObjectShow, ALERT},
          {NAME, QAccessible::ObjectHide}},
     };
+    // clang-format on
     auto kinds = [](const std::vector<Notice> &told) {
         Kinds k;
         for (const Notice &n : told)

@@ -229,9 +229,9 @@ TEST_F(Controls, GroupBoxFrameLeavesRoomForItsCaption)
     QImage shot(200, 100, QImage::Format_ARGB32);
     shot.fill(Qt::black);
     group.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren); // as over its page
-    EXPECT_EQ(shot.pixelColor(150, 6), QColor(0x00, 0xC0, 0xFF)); // top edge after the caption
-    EXPECT_EQ(shot.pixelColor(199, 50), QColor(0x00, 0xC0, 0xFF)); // right edge
-    EXPECT_EQ(shot.pixelColor(100, 50), QColor(Qt::black));       // inside stays clear
+    EXPECT_EQ(shot.pixelColor(150, 6), QColor(0x00, 0xC0, 0xFF));    // top edge after the caption
+    EXPECT_EQ(shot.pixelColor(199, 50), QColor(0x00, 0xC0, 0xFF));   // right edge
+    EXPECT_EQ(shot.pixelColor(100, 50), QColor(Qt::black));          // inside stays clear
 }
 
 } // namespace

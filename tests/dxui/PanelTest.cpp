@@ -136,7 +136,7 @@ TEST_F(Panel, PagesHoldTheirControls)
     EXPECT_EQ(panel->button(147, 1086)->pageId, 147);
     CButtonDx *modeRc = panel->button(147, 1086);
     EXPECT_EQ(QRect(modeRc->mapTo(panel->page(147), QPoint(0, 0)), modeRc->size()),
-              QRect(10, 304, 67, 24)); // (7, 190) 45 x 15 units
+              QRect(10, 304, 67, 24));                                      // (7, 190) 45 x 15 units
     EXPECT_FALSE(panel->control(147, 1010)->isVisibleTo(panel->page(147))); // the hidden A Land
     EXPECT_FALSE(panel->control(147, 1090)->isVisibleTo(panel->page(147)));
     EXPECT_FALSE(panel->control(148, 1019)->isVisibleTo(panel->page(148)));

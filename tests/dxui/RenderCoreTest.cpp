@@ -139,8 +139,10 @@ TEST_F(RenderCore, ModulationColourFades)
 
 TEST_F(RenderCore, PresetsByWindowSize)
 {
+    // clang-format off
     const std::pair<QSize, int> cases[] = {{{20, 20}, 32},     {{33, 10}, 64},     {{1024, 1024}, 1024},
                                            {{1025, 10}, 2048}, {{2048, 2048}, 2048}, {{2049, 5}, 0}};
+    // clang-format on
     for (const auto &[size, expected] : cases)
         EXPECT_EQ(presetSizeFor(size.width(), size.height()), expected) << size.width();
     DxTexture t;

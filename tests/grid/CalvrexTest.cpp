@@ -283,12 +283,14 @@ TEST_F(Loading, OpensCheckTheirArgumentsFirst)
     writeAll(folder.path("x.pcx"), QByteArray());
     const struct {
         int mode, width, height, result;
+        // clang-format off
     } cases[] = {
         {IFF_CREATE, 0, 10, IFF_BAD_DIMENSIONS},     {IFF_CREATE, 10, 0, IFF_BAD_DIMENSIONS},
         {IFF_CREATE, 65536, 10, IFF_BAD_DIMENSIONS}, {IFF_CREATE, 10, -1, IFF_BAD_DIMENSIONS},
         {IFF_UPDATE, 0, 10, IFF_BAD_DIMENSIONS},     {IFF_READ_AGAIN, 10, 70000, IFF_BAD_DIMENSIONS},
         {IFF_CREATE | IFF_THROUGH_IO, 0, 5, IFF_BAD_DIMENSIONS},
     };
+    // clang-format on
     for (const auto &c : cases) {
         IffRecord record = recordOf("umbrast.so", c.width, c.height, IFF_RGB, 8);
         EXPECT_EQ(iff.open(&record, folder.file("x.pcx").c_str(), c.mode), c.result);
@@ -330,7 +332,11 @@ std::vector<std::uint8_t> packedLines(const QByteArray &ppm, int width, int heig
     const auto *rgb = reinterpret_cast<const std::uint8_t *>(ppm.constData() + ppm.size() - 3 * width * height);
     std::vector<std::uint8_t> out;
     for (int y = 0; y < height; ++y) {
-        std::vector<std::uint8_t> line(kind == IFF_BILEVEL ? std::size_t((width + 7) / 8) : std::size_t(width * (kind == IFF_RGB ? 3 : kind == IFF_RGBA ? 4 : 1)), 0);
+        std::vector<std::uint8_t> line(kind == IFF_BILEVEL ? std::size_t((width + 7) / 8)
+                                                           : std::size_t(width * (kind == IFF_RGB    ? 3
+                                                                                  : kind == IFF_RGBA ? 4
+                                                                                                     : 1)),
+                                       0);
         for (int x = 0; x < width; ++x) {
             const std::uint8_t *p = rgb + 3 * (y * width + x);
             switch (kind) {
@@ -362,11 +368,15 @@ TEST_F(Loading, PcxWrittenReadsBack)
     std::vector<std::uint8_t> palette(768);
     for (int i = 0; i < 256; ++i)
         palette[std::size_t(3 * i)] = std::uint8_t(i), palette[std::size_t(3 * i + 1)] = std::uint8_t(255 - i),
-                                  palette[std::size_t(3 * i + 2)] = std::uint8_t(i * 7);
+                                palette[std::size_t(3 * i + 2)] = std::uint8_t(i * 7);
     const struct {
         int kind, bits;
         bool setPalette;
-    } layouts[] = {{IFF_RGB, 8, false}, {IFF_RGBA, 8, false}, {IFF_GREY, 8, false}, {IFF_PALETTE, 8, true}, {IFF_BILEVEL, 1, false}};
+    } layouts[] = {{IFF_RGB, 8, false},
+                   {IFF_RGBA, 8, false},
+                   {IFF_GREY, 8, false},
+                   {IFF_PALETTE, 8, true},
+                   {IFF_BILEVEL, 1, false}};
     for (const auto &l : layouts) {
         SCOPED_TRACE(::testing::Message() << "kind " << l.kind);
         const std::vector<std::uint8_t> lines = packedLines(ppm, width, height, l.kind);
@@ -399,7 +409,8 @@ TEST_F(Loading, PcxWrittenReadsBack)
         IffRecord reader = recordOf(library);
         ASSERT_EQ(iff.open(&reader, &reading, IFF_READ | IFF_THROUGH_IO), IFF_OK);
         EXPECT_EQ(std::make_tuple(reader.width, reader.height, reader.kind, reader.bitsPerSample, reader.compression),
-                  std::make_tuple(width, height, l.kind == IFF_GREY ? int(IFF_PALETTE) : l.kind, l.bits, int(IFF_RUN_LENGTH)));
+                  std::make_tuple(width, height, l.kind == IFF_GREY ? int(IFF_PALETTE) : l.kind, l.bits,
+                                  int(IFF_RUN_LENGTH)));
         std::uint16_t size = 0;
         EXPECT_EQ(iff.control(&reader, IFF_LINE_BYTES, 0, 0, &size), IFF_OK);
         EXPECT_EQ(size, lineBytes);
@@ -430,7 +441,8 @@ TEST_F(Loading, PcxWrittenReadsBack)
         ASSERT_EQ(iff.write(&fileWriter, lines.data(), height), IFF_OK);
         EXPECT_EQ(iff.close(&fileWriter), IFF_OK);
         iff.unload(&fileWriter);
-        const Pixels seen = l.kind == IFF_BILEVEL ? netpbmPcxPixels(file, folder.path("")) : imageMagickPixels(file, folder.path(""));
+        const Pixels seen =
+            l.kind == IFF_BILEVEL ? netpbmPcxPixels(file, folder.path("")) : imageMagickPixels(file, folder.path(""));
         ASSERT_EQ(std::make_pair(seen.width, seen.height), std::make_pair(width, height));
         long wrong = 0;
         for (int y = 0; y < height; ++y)
@@ -545,7 +557,7 @@ TEST_F(Loading, DamagedDataIsNotDecodedAgain)
     const struct {
         const char *what, *file, *make, *library;
         double at; // where the damage is, as a share of the file
-        bool cut; // cut short there, else 2 KB of 0xFF bytes
+        bool cut;  // cut short there, else 2 KB of 0xFF bytes
     } cases[] = {
         {"GIF cut short", "noise.gif", "convert '%1' '%2'", "cressop.so", 0.6, true},
         {"TIFF strip damaged", "noise.tif", "convert '%1' -compress LZW -define tiff:rows-per-strip=400 '%2'",

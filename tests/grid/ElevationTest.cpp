@@ -32,7 +32,8 @@ enum class Corners { Posts, Cells }; // bounds from the first post, or the cells
 
 class Elevation : public ::testing::Test {
 protected:
-    EngineFolder folder {{{"hesquin.ghl", "hesquin.ghl"}, {"larvesh.ghl", "larvesh.ghl"}, {"ospreth.ghr", "ospreth.ghr"}}};
+    EngineFolder folder {
+        {{"hesquin.ghl", "hesquin.ghl"}, {"larvesh.ghl", "larvesh.ghl"}, {"ospreth.ghr", "ospreth.ghr"}}};
     Engine ge {folder};
     QString scratch = folder.path("");
 
@@ -106,7 +107,8 @@ protected:
         EXPECT_EQ(misplaced, 0) << file.toStdString();
         EXPECT_EQ(differences, 0) << file.toStdString();
         // Nothing GDAL reads is missing from ours.
-        EXPECT_EQ(values, std::count_if(gdal.values.begin(), gdal.values.end(), [&](double v) { return v != gdal.noData; }));
+        EXPECT_EQ(values,
+                  std::count_if(gdal.values.begin(), gdal.values.end(), [&](double v) { return v != gdal.noData; }));
         EXPECT_GT(holes, 0);
         EXPECT_GT(high, 0);
         EXPECT_GT(negative, 0);
@@ -128,8 +130,9 @@ TEST_F(Elevation, DtedLevelsAgreeWithGdal)
                   {"n80e110.dt2", 601, 3601, 81, 6, 1}};
     for (const auto &l : levels) {
         SCOPED_TRACE(l.name);
-        const QString file = make(surface(l.width, l.height, 110, l.north, l.xSeconds / 3600, l.ySeconds / 3600, -32767),
-                                  l.name, "-of DTED -a_srs EPSG:4326");
+        const QString file =
+            make(surface(l.width, l.height, 110, l.north, l.xSeconds / 3600, l.ySeconds / 3600, -32767), l.name,
+                 "-of DTED -a_srs EPSG:4326");
         expectGdalAgrees(file, "hesquin.ghl", Corners::Posts);
     }
     GridRecord *grid = open(folder.path("n25e110.dt0"));
@@ -150,8 +153,8 @@ TEST_F(Elevation, UsgsDemAgreesWithGdal)
     ge.close(&grid);
 
     // UTM zone 49 north, 30 m spacing.
-    const QString utm = make(surface(60, 45, 400015, 2701335, 30, 30, -32767), "utm.dem",
-                             "-of USGSDEM -a_srs EPSG:32649");
+    const QString utm =
+        make(surface(60, 45, 400015, 2701335, 30, 30, -32767), "utm.dem", "-of USGSDEM -a_srs EPSG:32649");
     expectGdalAgrees(utm, "larvesh.ghl", Corners::Posts, 1.0, 1);
     grid = open(utm);
     ASSERT_NE(grid, nullptr);
@@ -166,7 +169,8 @@ TEST_F(Elevation, Gtopo30AgreesWithGdal)
     // upper-case names), which the DEM handler before it must pass over.
     const RawGrid tile = surface(240, 180, 100 + 15.0 / 3600, 40 - 15.0 / 3600, 30.0 / 3600, 30.0 / 3600, -9999);
     writeEhdr(folder.path("input.bil"), folder.path("input.hdr"), tile);
-    run(QString("gdal_translate -q -of EHdr -ot Int16 '%1' '%2'").arg(folder.path("input.bil"), folder.path("gdal.bil")));
+    run(QString("gdal_translate -q -of EHdr -ot Int16 '%1' '%2'")
+            .arg(folder.path("input.bil"), folder.path("gdal.bil")));
     expectGdalAgrees(folder.path("gdal.bil"), "ospreth.ghr", Corners::Cells);
     writeEhdr(folder.path("E100N40.DEM"), folder.path("E100N40.HDR"), tile, true);
     expectGdalAgrees(folder.path("E100N40.DEM"), "ospreth.ghr", Corners::Cells);
@@ -179,8 +183,8 @@ protected:
     static constexpr int DATA = 80 + 648 + 2700;
     void SetUp() override
     {
-        file = make(surface(121, 121, 110, 26, 30.0 / 3600, 30.0 / 3600, -32767), "tile.dt0",
-                    "-of DTED -a_srs EPSG:4326");
+        file =
+            make(surface(121, 121, 110, 26, 30.0 / 3600, 30.0 / 3600, -32767), "tile.dt0", "-of DTED -a_srs EPSG:4326");
     }
     void patch(qint64 at, const QByteArray &bytes)
     {
@@ -388,10 +392,10 @@ TEST_F(SmallTile, RequestsOutsideTheGridAreRefused)
 
 TEST_F(Elevation, DamagedFilesAreRefused)
 {
-    const QString dted = make(surface(121, 121, 110, 26, 30.0 / 3600, 30.0 / 3600, -32767), "good.dt0",
-                              "-of DTED -a_srs EPSG:4326");
-    const QString dem = make(surface(121, 121, 110, 26, 30.0 / 3600, 30.0 / 3600, -32767), "good.dem",
-                             "-of USGSDEM -a_srs EPSG:4326");
+    const QString dted =
+        make(surface(121, 121, 110, 26, 30.0 / 3600, 30.0 / 3600, -32767), "good.dt0", "-of DTED -a_srs EPSG:4326");
+    const QString dem =
+        make(surface(121, 121, 110, 26, 30.0 / 3600, 30.0 / 3600, -32767), "good.dem", "-of USGSDEM -a_srs EPSG:4326");
     QFile f(dted);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     const QByteArray goodDted = f.readAll();

@@ -126,9 +126,9 @@ protected:
 
 TEST_F(Writing, ACreatedGridStartsAllNull)
 {
-    auto create = folder.fn<int (*)(const char16_t *, const char16_t *, const InflectionBlock *, std::uint8_t,
-                                    std::uint32_t, const GridDescription *, double, double, GridRecord **)>(
-        "GE_CreateContinuousGrid");
+    auto create =
+        folder.fn<int (*)(const char16_t *, const char16_t *, const InflectionBlock *, std::uint8_t, std::uint32_t,
+                          const GridDescription *, double, double, GridRecord **)>("GE_CreateContinuousGrid");
     auto write = folder.fn<int (*)(GridRecord *, int, int, double)>("GE_WriteContinuousValue");
     auto closeContinuous = folder.fn<int (*)(GridRecord **)>("GE_CloseContinuousGrid");
     Engine ge(folder);
@@ -153,9 +153,9 @@ TEST_F(Writing, ACreatedGridStartsAllNull)
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(closeContinuous(&grid), 1);
     EXPECT_EQ(grid, nullptr);
-    EXPECT_EQ(logOf(file), QStringList({"create 3x2 CoordSys Earth Projection 1, 104", "null 0 0", "null 1 0",
-                                        "null 2 0", "null 0 1", "null 1 1", "null 2 1", "value 1 1 12.500000",
-                                        "close"}));
+    EXPECT_EQ(logOf(file),
+              QStringList({"create 3x2 CoordSys Earth Projection 1, 104", "null 0 0", "null 1 0", "null 2 0",
+                           "null 0 1", "null 1 1", "null 2 1", "value 1 1 12.500000", "close"}));
 
     // A create the handler refuses leaves no grid behind.
     const QString refused = folder.path("refuse");
@@ -164,9 +164,9 @@ TEST_F(Writing, ACreatedGridStartsAllNull)
     EXPECT_EQ(grid, nullptr);
     EXPECT_EQ(logOf(refused), QStringList({"create 3x2 CoordSys Earth Projection 1, 104"}));
     // Nor does a handler that cannot write.
-    EXPECT_EQ(create(u16(folder.path("reader.ghk")).c_str(), u16(refused).c_str(), &ramp, 1, 0, &description, 0, 1,
-                     &grid),
-              0);
+    EXPECT_EQ(
+        create(u16(folder.path("reader.ghk")).c_str(), u16(refused).c_str(), &ramp, 1, 0, &description, 0, 1, &grid),
+        0);
     EXPECT_EQ(grid, nullptr);
 }
 

@@ -71,8 +71,7 @@ struct Engine {
           inflections(f.fn<decltype(inflections)>("GE_GetInflections")),
           setInflections(f.fn<decltype(setInflections)>("GE_SetInflections")),
           raster(f.fn<decltype(raster)>("GE_GetRasterHandle"))
-    {
-    }
+    {}
     int (*open)(const char16_t *, int, GridRecord **);
     int (*close)(GridRecord **);
     int (*value)(GridRecord *, int, int, double *, std::uint8_t *);
@@ -112,9 +111,15 @@ inline void placeStandIn(const QString &path, StandIn kind, const QByteArray &he
     QDir(path).removeRecursively();
     const QByteArray name = path.toLocal8Bit();
     switch (kind) {
-    case StandIn::Pipe: ASSERT_EQ(::mkfifo(name.constData(), 0600), 0); break;
-    case StandIn::Device: ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0); break;
-    case StandIn::Folder: ASSERT_TRUE(QDir().mkpath(path)); break;
+    case StandIn::Pipe:
+        ASSERT_EQ(::mkfifo(name.constData(), 0600), 0);
+        break;
+    case StandIn::Device:
+        ASSERT_EQ(::symlink("/dev/zero", name.constData()), 0);
+        break;
+    case StandIn::Folder:
+        ASSERT_TRUE(QDir().mkpath(path));
+        break;
     case StandIn::Large:
         writeAll(path, head);
         ASSERT_EQ(::truncate(name.constData(), off_t(size)), 0);

@@ -15,8 +15,8 @@
 #include <functional>
 #include <vector>
 
-inline const char *const FORMAT_LIBRARIES[] = {"ardwell.so", "cressop.so", "umbrast.so",
-                                                "halvorne.so", "ostrey.so", "wendimar.so"};
+inline const char *const FORMAT_LIBRARIES[] = {"ardwell.so",  "cressop.so", "umbrast.so",
+                                               "halvorne.so", "ostrey.so",  "wendimar.so"};
 
 // The handler's exports.
 struct Rostevin {
@@ -129,7 +129,8 @@ struct Pixels {
     QByteArray rgb;
     const std::uint8_t *at(int x, int y) const
     {
-        return reinterpret_cast<const std::uint8_t *>(rgb.constData()) + 3 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
+        return reinterpret_cast<const std::uint8_t *>(rgb.constData()) +
+               3 * (std::size_t(y) * std::size_t(width) + std::size_t(x));
     }
 };
 

@@ -33,7 +33,10 @@ struct ProbeImage {
 ProbeImage images[IFF_MAX_IMAGES];
 std::string log;
 
-ProbeImage *imageOf(int handle) { return handle >= 0 && handle < IFF_MAX_IMAGES && images[handle].open ? &images[handle] : nullptr; }
+ProbeImage *imageOf(int handle)
+{
+    return handle >= 0 && handle < IFF_MAX_IMAGES && images[handle].open ? &images[handle] : nullptr;
+}
 
 int trueLineBytes(const ProbeImage &p)
 {

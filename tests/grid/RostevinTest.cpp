@@ -23,6 +23,7 @@ struct Layout {
     std::uint8_t mask = 0xFF; // 5-bit channels compare their five bits
 };
 
+// clang-format off
 const Layout LAYOUTS[] = {
     {"BMP 24-bit", "a.bmp", "convert '%1' bmp3:'%2'", IFF_RGB, 8, IFF_BOTTOM_FIRST},
     {"BMP 32-bit with alpha", "b.bmp", "convert '%1' -alpha set '%2'", IFF_RGBA, 8, IFF_BOTTOM_FIRST},
@@ -99,6 +100,7 @@ const Layout LAYOUTS[] = {
     {"TIFF strips of one row", "x.tif", "convert '%1' -define tiff:rows-per-strip=1 -compress LZW '%2'", IFF_RGB, 8,
      IFF_TOP_FIRST},
 };
+// clang-format on
 
 class Images : public ::testing::Test {
 protected:
@@ -141,6 +143,7 @@ protected:
             GridRect span;
             std::vector<int> rows;
             double s;
+            // clang-format off
         } draws[] = {
             {{0, 0, w, h}, rowsOf(0, h), 0},
             {{3, 2, w - 5, h - 3}, rowsOf(2, h - 3), 0},
@@ -154,6 +157,7 @@ protected:
             {{1, 0, w, h}, rowsOf(0, h, 3), 3},
             {{0, 4, 9, h}, rowsOf(h / 2, h), 0}, // a draw that does not begin at its top row
         };
+        // clang-format on
         for (const auto &d : draws) {
             SCOPED_TRACE(::testing::Message() << "rectangle " << d.span.left << "," << d.span.top << " to "
                                               << d.span.right << "," << d.span.bottom);
@@ -394,7 +398,8 @@ TEST_F(Images, FiveBitRedIsTwoHundredFortyEight)
         std::int16_t offset = 0;
         ASSERT_EQ(rh.getLine(&raster, row, &line, &offset), 1);
         for (int x = 0; x < 3; ++x)
-            EXPECT_EQ(std::vector<std::uint8_t>(line + 3 * x, line + 3 * x + 3), (std::vector<std::uint8_t> {248, 0, 0}));
+            EXPECT_EQ(std::vector<std::uint8_t>(line + 3 * x, line + 3 * x + 3),
+                      (std::vector<std::uint8_t> {248, 0, 0}));
     }
     rh.endDraw(&raster);
     rh.close(&raster);
@@ -617,6 +622,7 @@ TEST_F(Images, DamagedFilesFailCleanly)
     const struct {
         const char *file;
         const char *make;
+        // clang-format off
     } originals[] = {
         {"d.bmp", "convert '%1' bmp3:'%2'"},           {"d8.bmp", "convert '%1' -type palette '%2'"},
         {"d.tga", "convert '%1' -compress RLE '%2'"},   {"dm.tga", "convert '%1' -type palette '%2'"},
@@ -625,6 +631,7 @@ TEST_F(Images, DamagedFilesFailCleanly)
         {"dp.tif", "convert '%1' -interlace plane '%2'"}, {"d.jpg", "convert '%1' '%2'"},
         {"dp.jpg", "convert '%1' -interlace JPEG '%2'"},
     };
+    // clang-format on
     int opened = 0, failedLines = 0, refused = 0;
     for (const auto &o : originals) {
         const QByteArray whole = readAll(make(o.make, source, o.file));
@@ -850,6 +857,7 @@ TEST_F(Probed, UnusableImagesAreRefused)
     const struct {
         const char *fields;
         int status;
+        // clang-format off
     } cases[] = {
         {" 20 6 4 8 1 none 0", 5},    // planes stored bottom first
         {" 20 6 3 8 2 none 0", 5},    // interlaced colour
@@ -864,6 +872,7 @@ TEST_F(Probed, UnusableImagesAreRefused)
         {" 20 6 2 8 7 ramp 0", 0}, // an unknown line order reads as top first
         {" 20 6 1 8 0 none 0", 0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         RasterRecord raster;
         EXPECT_EQ(open(raster, c.fields, c.status), c.status == 0) << c.fields;

@@ -15,10 +15,7 @@ namespace {
 
 // The handler's exports by their names.
 struct Tindrel {
-    Tindrel() : module((binFolder() + "/tindrel.rhd").toStdString())
-    {
-        EXPECT_TRUE(module.isOpen()) << module.error();
-    }
+    Tindrel() : module((binFolder() + "/tindrel.rhd").toStdString()) { EXPECT_TRUE(module.isOpen()) << module.error(); }
     template <typename Fn> Fn fn(const char *name) const
     {
         auto f = module.function<Fn>(name);
@@ -66,11 +63,8 @@ std::uint8_t pattern(int band, int row, int column, int generation = 0)
 // One band as a binary PGM, three as a PPM: sources GDAL translates.
 void writePnm(const QString &path, const Image &image)
 {
-    QByteArray bytes = QString("%1\n%2 %3\n255\n")
-                           .arg(image.bands == 1 ? "P5" : "P6")
-                           .arg(image.width)
-                           .arg(image.height)
-                           .toLatin1();
+    QByteArray bytes =
+        QString("%1\n%2 %3\n255\n").arg(image.bands == 1 ? "P5" : "P6").arg(image.width).arg(image.height).toLatin1();
     for (int r = 0; r < image.height; ++r)
         for (int c = 0; c < image.width; ++c)
             for (int b = 0; b < image.bands; ++b)
@@ -121,8 +115,7 @@ Image gdalPixels(const QString &file, const QString &scratch, const QString &opt
     for (int r = 0; r < image.height; ++r)
         for (int b = 0; b < image.bands; ++b)
             for (int c = 0; c < image.width; ++c)
-                image.values[(std::size_t(b) * std::size_t(image.height) + std::size_t(r)) *
-                                 std::size_t(image.width) +
+                image.values[(std::size_t(b) * std::size_t(image.height) + std::size_t(r)) * std::size_t(image.width) +
                              std::size_t(c)] =
                     std::uint8_t(bytes[qsizetype((qsizetype(r) * image.bands + b) * image.width + c)]);
     return image;
@@ -247,11 +240,13 @@ struct Reading {
 
 // Every way of reading: one buffer a draw or a cache of one, three or
 // every block, rows from blocks or straight from the file.
+// clang-format off
 const Reading READINGS[] = {
     {"one buffer of blocks", 65000, 0},   {"one buffer, direct", 65000, 1e6},
     {"a cache of one block", 100000, 0},  {"a cache of three blocks", 200000, 0.5},
     {"a cache of every block", 50000000, 0}, {"a cache, direct", 50000000, 1e6},
 };
+// clang-format on
 
 struct Draw {
     GridRect rect;
@@ -265,9 +260,11 @@ std::vector<Draw> usualDraws(int w, int h)
         scattered.push_back(r);
     for (int r = 1; r < h; r += 5)
         scattered.push_back(r);
+    // clang-format off
     return {{{0, 0, w, h}, {}},          {{13, 7, w - 5, h - 11}, {}}, {{w - 9, h / 3, w, h}, {}},
             {{w - 1, 0, w, h}, {}},      {{0, h - 1, w, h}, {}},       {{3, 0, w - 3, h}, scattered},
             {{w / 2 + 1, 2, w / 2 + 2 + w / 4, h / 2}, {}}};
+    // clang-format on
 }
 
 // Draws `draws` in every way of reading and compares each pixel with
@@ -306,9 +303,8 @@ void expectGdalAgrees(const QString &file, const Image &gdal, const int bands[3]
                 const std::vector<int> theirs = expectedRow(gdal, bands, rows[k], d.rect.left, d.rect.right);
                 ASSERT_EQ(ours.size(), theirs.size());
                 const auto diff = std::mismatch(ours.begin(), ours.end(), theirs.begin());
-                ASSERT_TRUE(diff.first == ours.end())
-                    << "row " << rows[k] << ", value " << (diff.first - ours.begin()) << ": " << *diff.first
-                    << " where GDAL reads " << *diff.second;
+                ASSERT_TRUE(diff.first == ours.end()) << "row " << rows[k] << ", value " << (diff.first - ours.begin())
+                                                      << ": " << *diff.first << " where GDAL reads " << *diff.second;
             }
         }
     }
@@ -330,8 +326,10 @@ TEST_F(TindrelScenes, RowsWiderThanABlockReadStraightFromTheFile)
     // spans just under, at and just over one and two chunks.
     const int w = 131075;
     const QString file = gdalScene("wide", makeImage(w, 3, 1));
+    // clang-format off
     const std::vector<Draw> draws = {{{0, 0, 65535, 3}, {}},   {{0, 0, 65536, 3}, {}},     {{9, 0, 65546, 3}, {}},
                                      {{0, 0, 131072, 3}, {}},  {{2, 0, w, 3}, {2, 0, 1}},  {{w - 1, 0, w, 3}, {}}};
+    // clang-format on
     expectGdalAgrees(file, gdalPixels(file, dir.path()), ONE_BAND, draws);
 }
 
@@ -355,7 +353,8 @@ TEST_F(TindrelScenes, OneBitScenesReadAsGdalReadsThem)
     const qsizetype skip = tif.size() - qsizetype(h) * ((w + 7) / 8);
     ASSERT_GT(skip, 0);
     writeAll(path("bits.bil"), tif);
-    writeAll(path("bits.hdr"), readAll(path("header.hdr")) + QString("SKIPBYTES %1\nBAND_RGB 1 1 1\n").arg(skip).toLatin1());
+    writeAll(path("bits.hdr"),
+             readAll(path("header.hdr")) + QString("SKIPBYTES %1\nBAND_RGB 1 1 1\n").arg(skip).toLatin1());
 
     const Image gdal = gdalPixels(path("bits.tif"), dir.path());
     // Unaligned spans read directly must reach their last pixels.
@@ -415,8 +414,8 @@ TEST_F(TindrelScenes, PaletteFilesAsGdalWritesThem)
     // GDAL writes a palette file beside a scene with a colour table; its
     // colours for each pixel are the reference.
     const int w = 97, h = 41;
-    writeAll(path("indexes.raw"), QByteArray(reinterpret_cast<const char *>(makeImage(w, h, 1, 5).values.data()),
-                                             qsizetype(w) * h));
+    writeAll(path("indexes.raw"),
+             QByteArray(reinterpret_cast<const char *>(makeImage(w, h, 1, 5).values.data()), qsizetype(w) * h));
     writeAll(path("indexes.vrt"),
              QString("<VRTDataset rasterXSize=\"%1\" rasterYSize=\"%2\">\n"
                      " <VRTRasterBand dataType=\"Byte\" band=\"1\" subClass=\"VRTRawRasterBand\">\n"
@@ -476,7 +475,12 @@ QString freshScene(const QTemporaryDir &dir, const QString &name, const Image &i
 
 QByteArray sceneHeader(int w, int h, int bands, const char *bandRgb)
 {
-    return QString("NCOLS %1\nNROWS %2\nNBANDS %3\nNBITS 8\nBAND_RGB %4\n").arg(w).arg(h).arg(bands).arg(bandRgb).toLatin1();
+    return QString("NCOLS %1\nNROWS %2\nNBANDS %3\nNBITS 8\nBAND_RGB %4\n")
+        .arg(w)
+        .arg(h)
+        .arg(bands)
+        .arg(bandRgb)
+        .toLatin1();
 }
 
 int openFiles()
@@ -495,6 +499,7 @@ TEST_F(TindrelScenes, HeaderRules)
         std::string header;
         qint64 bytes;
         int width, height; // 0 when the scene is refused
+        // clang-format off
     } cases[] = {
         {"upper case", "NCOLS 4\nNROWS 2\nNBANDS 1\nNBITS 8\nBAND_RGB 1 1 1\n", 8, 4, 2},
         {"lower case", "ncols 512\nnrows 3\nnbands 1\nnbits 8\nband_rgb 1 1 1\n", 1536, 512, 3},
@@ -551,6 +556,7 @@ TEST_F(TindrelScenes, HeaderRules)
         {"one bit, narrower than a byte", "NCOLS 5\nNROWS 4\nNBANDS 1\nNBITS 1\nBAND_RGB 1 1 1\n", 4, 5, 4},
         {"a keyword past 100 characters", longComment + "\nNROWS 2\nNBANDS 1\nNBITS 8\nBAND_RGB 1 1 1\n", 8, 0, 0},
     };
+    // clang-format on
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         const QString file = path("header.bil");
@@ -607,6 +613,7 @@ TEST_F(TindrelScenes, SideFilesOfOneBand)
         int status;
         std::uint32_t kind;
         std::vector<Entry> entries;
+        // clang-format off
     } cases[] = {
         {"none", nullptr, nullptr, 0, PIXELS_GREY, {{0, 0, 0, 0}, {77, 77, 77, 77}, {255, 255, 255, 255}}},
         {"stretch 10 to 110", nullptr, "1 0 255 100.5 20.25 10 110\n", 0, PIXELS_GREY,
@@ -639,6 +646,7 @@ TEST_F(TindrelScenes, SideFilesOfOneBand)
         {"palette in words", "one two three four\n", nullptr, 5, 0, {}},
         {"a rejected palette is not passed over", "0 255 0 0\n\n", "1 0 0 0 0 10 110\n", 5, 0, {}},
     };
+    // clang-format on
     const Image image = makeImage(16, 4, 1);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -681,12 +689,14 @@ TEST_F(TindrelScenes, SideFilesOfThreeBands)
                paletteBlue = [](int v) { return v / 2; };
     QByteArray palette;
     for (int i = 0; i < 256; ++i)
-        palette += QString("%1 %2 %3 %4\n").arg(i).arg(paletteRed(i)).arg(paletteGreen(i)).arg(paletteBlue(i)).toLatin1();
+        palette +=
+            QString("%1 %2 %3 %4\n").arg(i).arg(paletteRed(i)).arg(paletteGreen(i)).arg(paletteBlue(i)).toLatin1();
     const struct {
         const char *what;
         QByteArray palette, stretch;
         int status;
         Ramp red, green, blue; // of the values of the bands shown as red, green and blue
+        // clang-format off
     } cases[] = {
         {"no side file", {}, {}, 0, same, same, same},
         // Shown as red is band 3, as green band 1, as blue band 2.
@@ -698,6 +708,7 @@ TEST_F(TindrelScenes, SideFilesOfThreeBands)
         {"stretch of four lines", {}, "1 0 0 0 0 0 9\n2 0 0 0 0 0 9\n3 0 0 0 0 0 9\n1 0 0 0 0 0 9\n", 5, {}, {}, {}},
         {"stretch of band 4", {}, "1 0 0 0 0 0 100\n2 0 0 0 0 50 150\n4 0 0 0 0 50 150\n", 5, {}, {}, {}},
     };
+    // clang-format on
     const Image image = makeImage(40, 6, 3);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -944,10 +955,12 @@ TEST_F(TindrelScenes, RectanglesAndRowsOutsideAreRefused)
         const struct {
             GridRect rect;
             int status;
+            // clang-format off
         } rects[] = {
             {{0, 0, 51, 40}, 8}, {{0, 0, 50, 41}, 8}, {{-1, 0, 50, 40}, 8}, {{0, -1, 50, 40}, 8},
             {{20, 0, 19, 40}, 8}, {{0, 20, 50, 19}, 8}, {{0, 0, 50, 40}, 0}, {{50, 40, 50, 40}, 0},
         };
+        // clang-format on
         for (const auto &c : rects) {
             std::int32_t width = -1;
             EXPECT_EQ(tindrel().startDraw(r, nullptr, &c.rect, reading.s, &width), c.status ? 0 : 1);
@@ -1024,7 +1037,8 @@ TEST_F(TindrelScenes, OneBitRowsOfWholeBytesEndInZeros)
         for (int k = 0; k < rowBytes; ++k)
             bytes += char(pattern(0, r, k) | 0x01);
     writeAll(path("stored.bil"), bytes);
-    writeAll(path("stored.hdr"), QString("NCOLS %1\nNROWS %2\nNBANDS 1\nNBITS 1\nBAND_RGB 1 1 1\n").arg(w).arg(h).toLatin1());
+    writeAll(path("stored.hdr"),
+             QString("NCOLS %1\nNROWS %2\nNBANDS 1\nNBITS 1\nBAND_RGB 1 1 1\n").arg(w).arg(h).toLatin1());
     auto bit = [&](int r, int c) {
         return c >= 8 * rowBytes ? 0 : (std::uint8_t(bytes[qsizetype(r) * rowBytes + c / 8]) >> (7 - c % 8)) & 1;
     };

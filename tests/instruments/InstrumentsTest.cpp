@@ -35,7 +35,7 @@ TEST(FlightDisplay, HeadingTurnsTheShortWayAtItsRates)
     }
     EXPECT_EQ(ticks, 12); // 20 degrees at 0.03 rad a tick, then the snap
     // Far off, twice as fast; pitch has its own, slower rates.
-    EXPECT_NEAR(FlightDisplay::smoothHeadingOrRoll(0, 90) , 0.06f, 1e-6f);
+    EXPECT_NEAR(FlightDisplay::smoothHeadingOrRoll(0, 90), 0.06f, 1e-6f);
     EXPECT_NEAR(FlightDisplay::smoothPitch(0, 90), 0.04f, 1e-6f);
     EXPECT_NEAR(FlightDisplay::smoothPitch(0, 5), 0.02f, 1e-6f);
     EXPECT_NEAR(FlightDisplay::smoothPitch(0, 1), 1.0f * DEG, 1e-6f);
@@ -263,9 +263,9 @@ TEST_F(Station, HeartbeatStripAndTheWrap)
         t.frame_seen = true; // a frame every tick
         tick();
     }
-    tick(); // the end of the second second
+    tick();                                 // the end of the second second
     EXPECT_EQ(dlg.heartbeats(), beats + 2); // once a second, however many frames
-    tick(80); // silence: no frames, no beat
+    tick(80);                               // silence: no frames, no beat
     EXPECT_EQ(dlg.heartbeats(), beats + 2);
 
     // A success redraws the strip on the very next tick.

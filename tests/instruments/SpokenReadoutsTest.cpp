@@ -57,10 +57,12 @@ TEST_F(SpokenInstruments, TheStatusPanelSaysWhatItShows)
     QWidget *panel = dlg.leftPanel();
     struct Case {
         const char *key, *text;
+        // clang-format off
     } cases[] = {
         {"latitude", "Lat: 25.5000"}, {"battery1_voltage", "BAT1: 12.3 V"}, {"satellites", "Satallite: 9"},
         {"position_valid", "GPS OK"}, {"servo_rudder", "RUD:1520"},       {"mode_nav", "NAV"},
     };
+    // clang-format on
     for (const Case &c : cases)
         EXPECT_EQ(name(panel, c.key), c.text) << c.key;
     EXPECT_TRUE(said(panel, "mode_nav")->state().checked);

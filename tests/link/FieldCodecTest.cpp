@@ -39,8 +39,10 @@ TEST(FieldCodec, Ext16)
     struct Case {
         unsigned code;
         double metres;
+        // clang-format off
     } cases[] = {{0, 0},         {49999, 4999.9}, {50000, 5000},    {50001, 5001},
                  {59999, 14999}, {60000, 0},      {60005, -0.5},    {65535, -553.5}};
+    // clang-format on
     for (const Case &c : cases) {
         const std::uint8_t b[2] = {static_cast<std::uint8_t>(c.code >> 8), static_cast<std::uint8_t>(c.code)};
         EXPECT_NEAR(getExt16(b), c.metres, 1e-9) << c.code;

@@ -23,8 +23,8 @@ namespace {
 TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
 {
     ScratchFolder scratch;
-    SimProcess aircraft(1, {"--speed", "5", "--baud", "115200", "--duration", "600", "--linger", "60",
-                            "--wait-uplink", "--chunky"});
+    SimProcess aircraft(
+        1, {"--speed", "5", "--baud", "115200", "--duration", "600", "--linger", "60", "--wait-uplink", "--chunky"});
     ASSERT_TRUE(aircraft.ready()) << aircraft.output().toStdString();
 
     LinkStation station;
@@ -70,9 +70,8 @@ TEST(FlightOverPty, EveryFrameOfATenMinuteFlightArrives)
     processUntil([&] { return received == sent; }, 10000);
     EXPECT_EQ(received, sent);
     EXPECT_EQ(offCircle, 0);
-    EXPECT_EQ(station.drops, 0); // no read was thrown away for size
+    EXPECT_EQ(station.drops, 0);                                     // no read was thrown away for size
     EXPECT_NE(link.vehicle_clock()[5] + link.vehicle_clock()[3], 0); // year and month arrived
-
 }
 
 } // namespace

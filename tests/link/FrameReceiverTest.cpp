@@ -74,18 +74,22 @@ std::vector<ReceiverCase> receiverCases()
         {"noise before a frame", {concat({{0x00, 0x13, 0xA5, 0x37, 0xFF, 0x5A}, F1})}, {bodyOf(F1)}},
         {"second A5 in sync state loses the frame", {concat({{0xA5}, TYPE_ONLY})}, {}},
         {"length 129 is assembled but not delivered",
-         {Bytes(TOO_LONG.begin(), TOO_LONG.begin() + 65), Bytes(TOO_LONG.begin() + 65, TOO_LONG.end())}, {}},
+         {Bytes(TOO_LONG.begin(), TOO_LONG.begin() + 65), Bytes(TOO_LONG.begin() + 65, TOO_LONG.end())},
+         {}},
         {"longest frame, length 128, in two reads",
          {Bytes(BIGGEST.begin(), BIGGEST.begin() + 65), Bytes(BIGGEST.begin() + 65, BIGGEST.end())},
          {bodyOf(BIGGEST)}},
         {"wrong end byte with right checksum", {wrongEnd}, {}},
         {"wrong checksum", {wrongSum}, {}},
-        {"length 0 and 1 restart the hunt", {concat({{0xA5, 0x5A, 0x00, 0xA5, 0x5A, 0x01}, TYPE_ONLY})},
+        {"length 0 and 1 restart the hunt",
+         {concat({{0xA5, 0x5A, 0x00, 0xA5, 0x5A, 0x01}, TYPE_ONLY})},
          {bodyOf(TYPE_ONLY)}},
-        {"split across reads", {Bytes(F1.begin(), F1.begin() + 2), Bytes(F1.begin() + 2, F1.begin() + 3),
-                                Bytes(F1.begin() + 3, F1.end() - 1), Bytes(F1.end() - 1, F1.end())},
+        {"split across reads",
+         {Bytes(F1.begin(), F1.begin() + 2), Bytes(F1.begin() + 2, F1.begin() + 3), Bytes(F1.begin() + 3, F1.end() - 1),
+          Bytes(F1.end() - 1, F1.end())},
          {bodyOf(F1)}},
-        {"frames back to back in one read", {concat({TYPE_ONLY, F1, TYPE_ONLY})},
+        {"frames back to back in one read",
+         {concat({TYPE_ONLY, F1, TYPE_ONLY})},
          {bodyOf(TYPE_ONLY), bodyOf(F1), bodyOf(TYPE_ONLY)}},
         {"a read of 129 bytes is dropped whole", {burst}, {}, -1},
         {"a read of 128 bytes is kept", {Bytes(burst.begin() + 1, burst.end())}, {bodyOf(F1)}},
@@ -124,6 +128,7 @@ TEST(FrameReceiver, BurstDroppedInsideAFrame)
         std::size_t before; // bytes of the cut frame fed before the burst
         bool cutDelivered;
     };
+    // clang-format off
     const DropCase cases[] = {
         {"before the frame", 0, true},    {"after the first sync byte", 1, false},
         {"after both sync bytes", 2, false}, {"after the length byte", 3, false},
@@ -131,6 +136,7 @@ TEST(FrameReceiver, BurstDroppedInsideAFrame)
         {"half way", 16, false},          {"before the checksum", std::size_t(L), false},
         {"before the end byte", std::size_t(L + 1), false},
     };
+    // clang-format on
     for (const DropCase &c : cases) {
         SCOPED_TRACE(c.name);
         DataLink link;

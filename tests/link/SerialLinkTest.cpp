@@ -92,11 +92,13 @@ TEST_F(SerialLink, FramesArriveAsMessages)
     const Bytes command = frame(0xD2, {0x01});
     ASSERT_EQ(station.link.com().write(command.data(), command.size()), static_cast<long>(command.size()));
     Bytes heard;
-    ASSERT_TRUE(processUntil([&] {
-        const Bytes more = pty.readAll();
-        heard.insert(heard.end(), more.begin(), more.end());
-        return heard.size() >= command.size();
-    }, 3000));
+    ASSERT_TRUE(processUntil(
+        [&] {
+            const Bytes more = pty.readAll();
+            heard.insert(heard.end(), more.begin(), more.end());
+            return heard.size() >= command.size();
+        },
+        3000));
     EXPECT_EQ(heard, command);
 }
 

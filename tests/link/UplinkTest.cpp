@@ -87,11 +87,13 @@ TEST_F(Uplink, SilentAircraftGetsSixFramesThenTheFailure)
     for (int i = 0; i < 6; ++i)
         expectedWire.insert(expectedWire.end(), frame.begin(), frame.end());
     Bytes heard;
-    processUntil([&] {
-        const Bytes more = pty.readAll();
-        heard.insert(heard.end(), more.begin(), more.end());
-        return heard.size() >= expectedWire.size();
-    }, 2000);
+    processUntil(
+        [&] {
+            const Bytes more = pty.readAll();
+            heard.insert(heard.end(), more.begin(), more.end());
+            return heard.size() >= expectedWire.size();
+        },
+        2000);
     processFor(50);
     const Bytes rest = pty.readAll();
     heard.insert(heard.end(), rest.begin(), rest.end());

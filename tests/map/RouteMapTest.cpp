@@ -61,7 +61,8 @@ protected:
         for (int n = 1; n <= map.waypointCount(); ++n) {
             const MapPoint &p = map.points()[std::size_t(n)];
             ASSERT_EQ(p.index, n);
-            EXPECT_EQ(list.item(n - 1)->text(), QString::asprintf("%02d,%f,%f,%d", n, p.latitude, p.longitude, p.altitude));
+            EXPECT_EQ(list.item(n - 1)->text(),
+                      QString::asprintf("%02d,%f,%f,%d", n, p.latitude, p.longitude, p.altitude));
             ASSERT_NE(layer->find(p.symbolId), nullptr) << n;
             EXPECT_EQ(layer->find(p.symbolId)->label, QString::asprintf("WP:%d Alti:%d", n, p.altitude));
             if (n > 1) {
@@ -106,7 +107,7 @@ TEST_F(RouteMap, DeletingRenumbersAndMovingRedrawsTheLegs)
 
     map.MoveWaypoint(2, 333, 110.5, 25.5);
     EXPECT_EQ(rows()[1], "02,25.500000,110.500000,333");
-    expectInStep(); // both legs at the moved point follow it
+    expectInStep();                        // both legs at the moved point follow it
     map.MoveWaypoint(0, 0, 110.25, 25.25); // the return point, not the route
     EXPECT_EQ(map.points()[0].longitude, 110.25);
     EXPECT_EQ(map.waypointCount(), 3);
@@ -224,8 +225,9 @@ TEST_F(RouteMap, WaypointsPastTheLimitAreLeftOutWithOneMessage)
             continue;
         }
         ASSERT_EQ(reports.size(), 1) << c.lines;
-        EXPECT_EQ(reports[0],
-                  QStringLiteral("ERROR|Can not be more than 98 waypoints! %1 waypoint(s) were left out.").arg(c.leftOut));
+        EXPECT_EQ(
+            reports[0],
+            QStringLiteral("ERROR|Can not be more than 98 waypoints! %1 waypoint(s) were left out.").arg(c.leftOut));
         expectInStep();
     }
 }

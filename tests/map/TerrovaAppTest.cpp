@@ -187,7 +187,7 @@ TEST_F(TerrovaApp, TrackRingKeepsTheLast510Legs)
     EXPECT_EQ(map.trackIndex(), 1);
     EXPECT_EQ(countLegs(), 510);
     ASSERT_NE(map.animationLayer()->find(firstLeg), nullptr);
-    map.UpdateAircraft(90, 200, 25.0, 110.6); // the 512th position
+    map.UpdateAircraft(90, 200, 25.0, 110.6);                 // the 512th position
     EXPECT_EQ(map.animationLayer()->find(firstLeg), nullptr); // the oldest leg went
     EXPECT_EQ(countLegs(), 510);
     EXPECT_EQ(map.points()[100].longitude, 110.6);
@@ -212,7 +212,7 @@ TEST_F(TerrovaApp, LegArrowsRunAlongTheLeg)
     const MapFeature *last = map.animationLayer()->find(map.legArrows()[7]);
     ASSERT_NE(last, nullptr);
     EXPECT_NEAR(last->a.x(), 110.8, 1e-9); // the eighth at the leg's end
-    EXPECT_EQ(last->rotation, 45); // eastward leg
+    EXPECT_EQ(last->rotation, 45);         // eastward leg
     EXPECT_EQ(map.arrowTick(), 0);
     map.AnimateLegArrows(); // the next round starts by clearing the eight
     arrows = 0;
@@ -272,8 +272,10 @@ TEST_F(TerrovaApp, WhatIsNotAPositionIsNotAFix)
     const int features = map.animationLayer()->count(), track = map.trackIndex(), photos = map.photoIndex();
     const QPointF centre = map.ScreenToMap(QPointF(400, 300));
     const double nan = std::nan(""), inf = HUGE_VAL;
+    // clang-format off
     const std::pair<double, double> bad[] = {{1800, 25}, {110, 1800}, {110, 90.0001}, {-180.0001, 0},
                                              {nan, 25}, {110, nan}, {inf, 0}, {0, -inf}};
+    // clang-format on
     for (const auto &[lon, lat] : bad) {
         map.UpdateAircraft(45, 200, lat, lon);
         map.PlacePoint(100, 200, lat, lon);
@@ -316,7 +318,7 @@ TEST_F(TerrovaApp, AGapInTheFixesStartsANewTrackSegment)
     const int next = legTo(5000, 110.81);
     ASSERT_GT(next, 0);
     EXPECT_EQ(map.animationLayer()->find(next)->a.x(), 110.80); // the new segment starts there
-    EXPECT_GT(legTo(7000, 110.82), 0); // two seconds apart still join
+    EXPECT_GT(legTo(7000, 110.82), 0);                          // two seconds apart still join
     EXPECT_EQ(legTo(9001, 110.83), -1);
 }
 

@@ -68,7 +68,7 @@ TEST(Messages, SenderIsReleasedWhenTheTargetGoesAway)
     while (!sending)
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(50)); // the call is queued by now
-    delete target; // before the event loop ever ran it
+    delete target;                                              // before the event loop ever ran it
     worker.join();
     EXPECT_FALSE(handled);
     EXPECT_EQ(result.load(), 0);

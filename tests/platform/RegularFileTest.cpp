@@ -32,6 +32,7 @@ TEST(RegularFile, RefusesWhatIsNotARegularFileWithinItsLimit)
         std::int64_t limit;
         Failure failure;
     };
+    // clang-format off
     const Case cases[] = {
         {small, 10, Failure::None},
         {small, 9, Failure::TooLarge},
@@ -40,6 +41,7 @@ TEST(RegularFile, RefusesWhatIsNotARegularFileWithinItsLimit)
         {base, 1 << 20, Failure::NotRegular},
         {base + "/missing", 1 << 20, Failure::Open},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const auto started = std::chrono::steady_clock::now();
         std::string data, error;

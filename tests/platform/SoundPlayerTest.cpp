@@ -37,7 +37,8 @@ TEST(SoundPlayer, ReadsTheStationsChime)
     EXPECT_EQ(beat.samples.size(), 44100 * 21 / 100 * 2 * 2);
     qint16 loudest = 0;
     for (qsizetype i = 0; i < beat.samples.size(); i += 2)
-        loudest = std::max<qint16>(loudest, static_cast<qint16>((quint8(beat.samples[i + 1]) << 8) | quint8(beat.samples[i])));
+        loudest = std::max<qint16>(loudest,
+                                   static_cast<qint16>((quint8(beat.samples[i + 1]) << 8) | quint8(beat.samples[i])));
     EXPECT_GT(loudest, 5000); // not silence: the float scale was applied
     EXPECT_LT(loudest, 32767);
 }

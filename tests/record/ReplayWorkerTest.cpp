@@ -40,6 +40,7 @@ TEST(LogLine, TakesWellFormedFramesAndSkipsTheRest)
     const struct {
         std::string line;
         std::vector<int> values; // empty: skipped
+        // clang-format off
     } cases[] = {
         {"#DATA3,5,243,1,2,3\r", {5, 243, 1, 2, 3}},
         {"#DATA3,5,243,1,2,3", {5, 243, 1, 2, 3}}, // no carriage return
@@ -70,6 +71,7 @@ TEST(LogLine, TakesWellFormedFramesAndSkipsTheRest)
         {"xx#DATA1,3,241,1", {}},
         {"ATA1,3,241,1", {}}, // the fragment a seek leaves
     };
+    // clang-format on
     for (const auto &c : cases) {
         wire::FrameBody body {};
         const bool taken = flightlog::parseLine(c.line.data(), c.line.size(), body);
@@ -97,8 +99,8 @@ int numberOf(const wire::FrameBody &body) { return body[2] << 8 | body[3]; }
 struct Playback {
     std::atomic<bool> stopped {false};
     ReplayControl control {stopped};
-    std::vector<int> frames; // numbers of the frames handed on
-    std::vector<int> sleeps; // every slice asked for
+    std::vector<int> frames;   // numbers of the frames handed on
+    std::vector<int> sleeps;   // every slice asked for
     std::vector<int> progress; // positions reported
     int endNotices = 0;
     bool finishedStopped = false;

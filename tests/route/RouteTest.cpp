@@ -45,17 +45,17 @@ TEST(RouteFile, LinesAndTheirSkips)
     const QByteArray file = "01,25.123456,110.654321,200\r\n"
                             "00,25.5,110.5,0\r\n" // the return point
                             "07,24.0,109.0,-20\n" // no carriage return
-                            "\r\n" // blank: neither a point nor counted
+                            "\r\n"                // blank: neither a point nor counted
                             "99,25.0,110.0,0\r\n"
                             "104,25.0,110.0,0\r\n" // not a slot
                             "-1,25.0,110.0,0\r\n"
-                            "05,25.0,110.0\r\n" // three fields
+                            "05,25.0,110.0\r\n"      // three fields
                             "05,25.0,110.0,200x\r\n" // something after the altitude
-                            "05,95.0,110.0,200\r\n" // not on the earth
+                            "05,95.0,110.0,200\r\n"  // not on the earth
                             "05,nan,110.0,200\r\n"
-                            "4294967297,25.0,110.0,0\r\n" // a number past an int, not the 1 it wraps to
+                            "4294967297,25.0,110.0,0\r\n"   // a number past an int, not the 1 it wraps to
                             "05,25.0,110.0,99999999999\r\n" // an altitude past an int
-                            "03,25.0,110.0,300"; // the last line, without its line feed
+                            "03,25.0,110.0,300";            // the last line, without its line feed
     const RouteFileContent content = parseRouteFile(file + "\r\n" + QByteArray(700, '1') + "\n");
     std::vector<int> numbers;
     for (const RoutePoint &p : content.points)
@@ -105,8 +105,10 @@ TEST(Survey, LinesAndTurnsAsFlown)
     ASSERT_EQ(v.points.size(), 6u); // corner, far 0, far 1, near 1, near 2, far 2
     const double w = 0.001, E = 0.0005;
     // The overshoot lies outside the rectangle at both ends.
+    // clang-format off
     const double expected[6][2] = {{25.0, 110.0},        {24.99 - E, 110.0},   {24.99 - E, 110.0 + w},
                                    {25.0 + E, 110.0 + w}, {25.0 + E, 110.0 + 2 * w}, {24.99 - E, 110.0 + 2 * w}};
+    // clang-format on
     for (int i = 0; i < 6; ++i) {
         EXPECT_NEAR(v.points[std::size_t(i)].latitude, expected[i][0], 1e-9) << i;
         EXPECT_NEAR(v.points[std::size_t(i)].longitude, expected[i][1], 1e-9) << i;

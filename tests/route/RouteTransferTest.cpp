@@ -47,14 +47,18 @@ protected:
     void SetUp() override
     {
         LanguageTable::instance().LoadLanguageTable(0, LanguageTable::ENGLISH, {});
-        for (auto [id, caption] : {std::pair {RoutePage::DownloadRoute, "DNLD ROU"}, {RoutePage::UploadRoute, "UPLD ROU"},
-                                   {RoutePage::ReturnPoint, "Return Pt"}, {RoutePage::DescendPoint, "Descend Pt"}})
+        for (auto [id, caption] : {std::pair {RoutePage::DownloadRoute, "DNLD ROU"},
+                                   {RoutePage::UploadRoute, "UPLD ROU"},
+                                   {RoutePage::ReturnPoint, "Return Pt"},
+                                   {RoutePage::DescendPoint, "Descend Pt"}})
             controls.button(PAGE_ROUTE, id, caption);
         decoder.setControls(&controls);
         decoder.setRoute(&transfer);
         transfer.setControls(&controls);
         transfer.setRoute(&route);
-        transfer.showMessage = [this](const QString &caption, const QString &text) { messages << caption + "|" + text; };
+        transfer.showMessage = [this](const QString &caption, const QString &text) {
+            messages << caption + "|" + text;
+        };
     }
     void reply(std::uint8_t type, std::vector<std::uint8_t> data)
     {
@@ -134,8 +138,8 @@ TEST_F(Transfer, DownloadTakesOnlyWhatAnswersTheRequestInFlight)
     point(0);
     point(0);
     ASSERT_EQ(head(), std::make_pair(0xCC, 1));
-    point(2); // not the point in flight
-    point(50); // past the route
+    point(2);                            // not the point in flight
+    point(50);                           // past the route
     reply(wire::frame::ROUTE_SIZE, {3}); // a size while points are asked for
     EXPECT_EQ(head(), std::make_pair(0xCC, 1));
     EXPECT_EQ(transfer.strayReplies(), 3);
@@ -155,12 +159,12 @@ TEST_F(Transfer, DownloadTakesOnlyWhatAnswersTheRequestInFlight)
 class DownloadFailure : public Transfer {
 protected:
     enum Step {
-        Answer, // the reply to the request in flight
+        Answer,     // the reply to the request in flight
         WrongIndex, // a reply for another point
-        Repeat, // the last reply once more, late
-        Damaged, // the right index with a longitude the checksum let through
+        Repeat,     // the last reply once more, late
+        Damaged,    // the right index with a longitude the checksum let through
         PressAgain, // the operator presses DNLD ROU again
-        Silent, // no reply any more: the request is given up
+        Silent,     // no reply any more: the request is given up
     };
     static constexpr int N = 3;
     std::vector<std::uint8_t> last;
@@ -190,10 +194,18 @@ protected:
             else
                 answer(pointData(k), wire::frame::ROUTE_POINT);
             break;
-        case WrongIndex: answer(pointData(k + 1), wire::frame::ROUTE_POINT); break;
-        case Repeat: reply(last[0], std::vector<std::uint8_t>(last.begin() + 1, last.end())); break;
-        case Damaged: answer(pointData(k, 110.0 + 1.0 / 60), wire::frame::ROUTE_POINT); break;
-        case PressAgain: EXPECT_FALSE(transfer.startDownload()); break;
+        case WrongIndex:
+            answer(pointData(k + 1), wire::frame::ROUTE_POINT);
+            break;
+        case Repeat:
+            reply(last[0], std::vector<std::uint8_t>(last.begin() + 1, last.end()));
+            break;
+        case Damaged:
+            answer(pointData(k, 110.0 + 1.0 / 60), wire::frame::ROUTE_POINT);
+            break;
+        case PressAgain:
+            EXPECT_FALSE(transfer.startDownload());
+            break;
         case Silent:
             for (int tick = 0; !station.queue.empty() && tick < 1000; ++tick) {
                 station.queue.retry(tick);

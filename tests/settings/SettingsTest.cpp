@@ -23,9 +23,10 @@ QByteArray utf16(const QString &text, bool bom = true)
     return bytes;
 }
 
-const QString WRITTEN = QStringLiteral("[Setting]\r\nLanguage=1\r\nCom=0\r\nBaud=0\r\nReplaySpeed=8\r\nTelemetryRate=0\r\n"
-                                       "RCRate=8\r\nInstSetting=2\r\nMixControl=0\r\nLat=25\r\nLon=110\r\nAlti=200\r\n"
-                                       "LineSpacing=200\r\nDisBuffer=200\r\nSoundON=0\r\n");
+const QString WRITTEN =
+    QStringLiteral("[Setting]\r\nLanguage=1\r\nCom=0\r\nBaud=0\r\nReplaySpeed=8\r\nTelemetryRate=0\r\n"
+                   "RCRate=8\r\nInstSetting=2\r\nMixControl=0\r\nLat=25\r\nLon=110\r\nAlti=200\r\n"
+                   "LineSpacing=200\r\nDisBuffer=200\r\nSoundON=0\r\n");
 
 TEST(Settings, ReadByLinePosition)
 {
@@ -40,6 +41,7 @@ TEST(Settings, ReadByLinePosition)
         const char *name;
         QString text;
         std::map<Settings::Field, int> expected; // fields that differ from the defaults
+        // clang-format off
     } cases[] = {
         {"keys in another order", "[Setting]\r\nLanguage=0\r\nBaud=1\r\nCom=4\r\n",
          {{Settings::Language, 0}, {Settings::Com, 1}, {Settings::Baud, 4}}},
@@ -55,6 +57,7 @@ TEST(Settings, ReadByLinePosition)
          {{Settings::Language, 0}, {Settings::Com, 1}}},
         {"an odd byte at the end is left", "Language=0\r\n", {{Settings::Language, 0}}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         QByteArray bytes = utf16(c.text);
         if (QByteArray(c.name).startsWith("an odd byte"))
@@ -191,8 +194,10 @@ TEST(Settings, AFailedWriteKeepsTheOldFile)
 
 TEST(Settings, WholeNumbersFromText)
 {
+    // clang-format off
     const std::pair<const char *, int> cases[] = {{"25.678", 25}, {" -7x", -7}, {"+12", 12}, {"abc", 0},
                                                   {"", 0},         {"99999999999", INT_MAX}, {"-99999999999", INT_MIN}};
+    // clang-format on
     for (const auto &[text, value] : cases)
         EXPECT_EQ(readWholeNumber(QString::fromLatin1(text)), value) << text;
 }

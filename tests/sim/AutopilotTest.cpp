@@ -41,6 +41,7 @@ TEST(Autopilot, ModeAndOptionCommandsChangeTheReports)
     struct Case {
         std::initializer_list<std::uint8_t> bytes;
         int position, mask, expected;
+        // clang-format off
     } cases[] = {
         {{0xD2, 0}, 3, 0x03, 0},      {{0xD2, 1}, 3, 0x03, 1},      {{0xD3, 2}, 4, 0x03, 2},
         {{0xD4, 0}, 4, 0x1C, 0},      {{0xD4, 2}, 4, 0x1C, 0x08},   {{0xD4, 0xFF}, 4, 0x1C, 0x1C},
@@ -48,6 +49,7 @@ TEST(Autopilot, ModeAndOptionCommandsChangeTheReports)
         {{0x84, 1}, 2, 0x80, 0x80},   {{0x92, 0}, 2, 0x20, 0},      {{0xA0, 1}, 3, 0x10, 0x10},
         {{0xB8, 1}, 3, 0x08, 0x08},
     };
+    // clang-format on
     for (const Case &c : cases) {
         autopilot.onCommand(command(c.bytes));
         sim::FrameData f1 = sim::navigationFrame(model.state());
@@ -77,7 +79,7 @@ TEST(Autopilot, ReadsAnswerFromTheParametersTheSetsWrote)
     EXPECT_EQ(getU16(bb[1].at(10)), 500u);
     auto eb = autopilot.onCommand(command({0xEA}));
     EXPECT_EQ(eb[1].type, 0xEB);
-    EXPECT_EQ(*eb[1].at(8), 7);  // third group's first gain
+    EXPECT_EQ(*eb[1].at(8), 7); // third group's first gain
     EXPECT_EQ(*eb[1].at(10), 9);
     EXPECT_EQ(*eb[1].at(22), 77); // take-off throttle
     auto db = autopilot.onCommand(command({0xDA}));

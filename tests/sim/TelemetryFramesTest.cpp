@@ -50,12 +50,12 @@ TEST(SimFrames, LayoutsCarryTheState)
     ASSERT_EQ(b[0], 29);
     EXPECT_EQ(b[1], 0xF1);
     EXPECT_EQ(b[2] & 0x0F, 11);
-    EXPECT_TRUE(b[2] & 0x40);               // position valid
-    EXPECT_TRUE(b[2] & 0x80);               // photo by distance
-    EXPECT_EQ(b[3] & 3, 1);                 // RPV
-    EXPECT_EQ(b[3] & 0xA0, 0xA0);           // auto photo, route looping
-    EXPECT_EQ(b[4] & 3, 2);                 // path navigation
-    EXPECT_EQ(b[4] & 0x1C, 0x08);           // automatic take-off
+    EXPECT_TRUE(b[2] & 0x40);     // position valid
+    EXPECT_TRUE(b[2] & 0x80);     // photo by distance
+    EXPECT_EQ(b[3] & 3, 1);       // RPV
+    EXPECT_EQ(b[3] & 0xA0, 0xA0); // auto photo, route looping
+    EXPECT_EQ(b[4] & 3, 2);       // path navigation
+    EXPECT_EQ(b[4] & 0x1C, 0x08); // automatic take-off
     EXPECT_NEAR(getCoord32(&b[5]), -33.8688, 2e-6);
     EXPECT_NEAR(getCoord32(&b[9]), 151.2093, 2e-6);
     EXPECT_NEAR(getU16(&b[13]) / 100.0, 271.25, 0.01);
@@ -134,8 +134,8 @@ TEST(SimFlight, CruiseCircleOverFiveMinutes)
     EXPECT_EQ(s.year, 23);
     EXPECT_LT(s.battery1, 12.6);
     // Heading follows the circle: perpendicular to the line from the centre.
-    const double bearing = std::atan2((s.longitude - 110.0) * std::cos(25.0 * M_PI / 180.0),
-                                      s.latitude - 25.0) * 180.0 / M_PI;
+    const double bearing =
+        std::atan2((s.longitude - 110.0) * std::cos(25.0 * M_PI / 180.0), s.latitude - 25.0) * 180.0 / M_PI;
     EXPECT_NEAR(std::remainder(s.heading - (bearing + 90.0), 360.0), 0.0, 1.0);
 }
 

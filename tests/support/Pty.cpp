@@ -79,9 +79,6 @@ void TestPty::hangUp()
     master_ = -1;
 }
 
-ScratchFolder::ScratchFolder() : previous_(QDir::currentPath())
-{
-    QDir::setCurrent(dir_.path());
-}
+ScratchFolder::ScratchFolder() : previous_(QDir::currentPath()) { QDir::setCurrent(dir_.path()); }
 
 ScratchFolder::~ScratchFolder() { QDir::setCurrent(previous_); }

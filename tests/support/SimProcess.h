@@ -12,7 +12,8 @@ public:
     explicit SimProcess(int port, const QStringList &options = {})
     {
         process_.setProgram(qEnvironmentVariable("CORVANE_BIN") + QStringLiteral("/corvane-sim"));
-        process_.setArguments(QStringList {"--port", QStringLiteral("COM%1").arg(port), "--ports-dir", "ports"} + options);
+        process_.setArguments(QStringList {"--port", QStringLiteral("COM%1").arg(port), "--ports-dir", "ports"} +
+                              options);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start();
     }
@@ -23,7 +24,10 @@ public:
             process_.kill();
     }
     // Waits for the aircraft to announce its port.
-    bool ready() { return process_.waitForStarted(5000) && processUntil([this] { return output().contains("->"); }, 5000); }
+    bool ready()
+    {
+        return process_.waitForStarted(5000) && processUntil([this] { return output().contains("->"); }, 5000);
+    }
     qint64 pid() const { return process_.processId(); }
     bool finished(int ms) { return process_.waitForFinished(ms); }
     // Everything the aircraft printed so far.

@@ -87,8 +87,11 @@ TEST_F(CommandsOverPty, LostAcknowledgementsAreRetried)
     ASSERT_TRUE(station.command("Loop Rt", loop, {0xD5, 0x01}));
     EXPECT_EQ(station.status.text, "Command <Loop Rt> is successful.");
     EXPECT_TRUE(station.statusTexts.contains("Command <Loop Rt> is being sent.Retry Time is 2."));
-    ASSERT_TRUE(processUntil([&] { return station.controls.lit.count({PAGE_CONTROL, 1012}) &&
-                                          station.controls.lit.at({PAGE_CONTROL, 1012}); }, 3000));
+    ASSERT_TRUE(processUntil(
+        [&] {
+            return station.controls.lit.count({PAGE_CONTROL, 1012}) && station.controls.lit.at({PAGE_CONTROL, 1012});
+        },
+        3000));
 }
 
 TEST_F(CommandsOverPty, ParameterReadFillsThePage)
@@ -125,16 +128,19 @@ TEST_F(CommandsOverPty, CorruptedLinkEndsEveryCommandCleanly)
         const char *name;
         int control;
         int code, arg;
+        // clang-format off
     } commands[] = {{"RPV", 1085, 0xD2, 1}, {"NAV", 1084, 0xD2, 2}, {"Path NAV", 1083, 0xD3, 2},
                     {"RTH", 1087, 0xD4, 0}, {"Circle", 1018, 0xD4, 1}, {"RC", 1086, 0xD2, 0},
                     {"Auto Photo", 1001, 0xB5, 1}, {"Loop Rt", 1012, 0xD5, 1}};
+    // clang-format on
     int succeeded = 0;
     for (const auto &c : commands) {
         FakeButton &button = station.controls.button(PAGE_CONTROL, c.control, c.name);
         ASSERT_TRUE(station.command(c.name, button, {c.code, c.arg})) << c.name;
         const QString success = QString("Command <%1> is successful.").arg(c.name);
         const QString failure = QString("Command <%1> is failed,Any respond has not been received.").arg(c.name);
-        EXPECT_TRUE(station.status.text == success || station.status.text == failure) << station.status.text.toStdString();
+        EXPECT_TRUE(station.status.text == success || station.status.text == failure)
+            << station.status.text.toStdString();
         EXPECT_TRUE(button.ack) << c.name; // never left pending
         succeeded += station.status.text == success;
     }

@@ -59,8 +59,8 @@ protected:
         decoder.setMap(&map);
         decoder.setRecorder(&recorder);
         LanguageTable &text = LanguageTable::instance();
-        const char *switches[] = {"NA Photo", "Auto Photo", "NA Return", "Auto return", "Timing-PG", "E-Dis-PG",
-                                  "RC", "DRRC", "Not Loop", "Loop Rt", "RC Disable", "RC Enable"};
+        const char *switches[] = {"NA Photo", "Auto Photo", "NA Return", "Auto return", "Timing-PG",  "E-Dis-PG",
+                                  "RC",       "DRRC",       "Not Loop",  "Loop Rt",     "RC Disable", "RC Enable"};
         for (int i = 0; i < 12; ++i)
             text.setText(59 + i, switches[i]);
         platform::setMainWindow(&window);
@@ -79,12 +79,12 @@ protected:
         f.set(2, b2).set(3, b3).set(4, b4);
         putCoord32(f.at(5), 25.0125);
         putCoord32(f.at(9), -110.25);
-        putU16(f.at(13), 27125);   // 271.25 degrees
-        putU16(f.at(15), 217);     // 21.7 m/s
+        putU16(f.at(13), 27125); // 271.25 degrees
+        putU16(f.at(15), 217);   // 21.7 m/s
         putExt16(f.at(17), 6000);
         putExt16(f.at(21), 201.7);
         putU16(f.at(23), 812);
-        putSm16(f.at(25), -57);    // -5.7 m
+        putSm16(f.at(25), -57); // -5.7 m
         return f.done();
     }
 };
@@ -115,9 +115,11 @@ TEST_F(Decoder, NavigationFrame)
     EXPECT_TRUE(state.mode_circle && !state.mode_rth && !state.mode_auto_takeoff);
     EXPECT_FALSE(state.mode_auto_land);
 
+    // clang-format off
     for (auto [id, on] : std::vector<std::pair<int, bool>> {{1086, false}, {1085, false}, {1084, true},
                                                             {1083, true},  {1013, false}, {1087, false},
                                                             {1018, true},  {1088, false}, {1011, false}})
+        // clang-format on
         EXPECT_EQ(lit(id), on) << id;
     const std::pair<int, const char *> captions[] = {{1001, "Auto Photo"}, {1503, "NA Return"}, {1004, "E-Dis-PG"},
                                                      {1009, "DRRC"},       {1012, "Loop Rt"},   {1002, "RC Disable"}};

@@ -95,8 +95,8 @@ TEST_F(Map, AMovingOverlayRepaintsOnlyWhereItWasAndIs)
     QTest::qWait(50);
 
     struct Step {
-        QPointF to;      // the aircraft's next pixel
-        bool trackLine;  // a track segment from the old place to the new
+        QPointF to;     // the aircraft's next pixel
+        bool trackLine; // a track segment from the old place to the new
     } steps[] = {{{260, 230}, false}, {{330, 250}, true}, {{700, 500}, false}};
     QPointF from(200, 200);
     for (const Step &step : steps) {
@@ -151,7 +151,8 @@ TEST_F(Map, HostileLayerFilesKeepTheMap)
     for (const char *kind : {"vector", "places", "raster", "scene", "grid"}) {
         for (const QString &file : {fifo, QStringLiteral("/dev/zero")}) {
             const QString bounds = QLatin1String(kind) == QLatin1String("raster") ? " -180 90 180 -90" : "";
-            write("hostile.gst", QString("name = Hostile\ncentre = 110 25\nlayer = %1 %2%3\n").arg(kind, file, bounds).toUtf8());
+            write("hostile.gst",
+                  QString("name = Hostile\ncentre = 110 25\nlayer = %1 %2%3\n").arg(kind, file, bounds).toUtf8());
             QString error;
             EXPECT_FALSE(map.openGeoset(dir.filePath("hostile.gst"), error)) << kind;
             EXPECT_TRUE(error.contains(file) && error.contains("not a regular file")) << error.toStdString();
@@ -169,7 +170,10 @@ TEST_F(Map, LargerPlacesWinTheRoomAndNamesGiveWayToMarkers)
     const QPointF harbour = map.mapToScreen(110.5, 25.5);
     const QPointF city = map.screenToMap(harbour + QPointF(20, 0));
     const QByteArray places = QString("# name,longitude,latitude,population\nHamlet,110.5,25.5,1200\n"
-                                      "Portcity,%1,%2,2500000\n").arg(city.x(), 0, 'f', 9).arg(city.y(), 0, 'f', 9).toLatin1();
+                                      "Portcity,%1,%2,2500000\n")
+                                  .arg(city.x(), 0, 'f', 9)
+                                  .arg(city.y(), 0, 'f', 9)
+                                  .toLatin1();
     write("places.csv", places);
     QString error;
     ASSERT_TRUE(map.openGeoset(dir.filePath("test.gst"), error)) << error.toStdString();
@@ -397,7 +401,8 @@ TEST_F(Map, NamesKeepClearOfEachOtherInTheWidgetsFont)
     // the usual font, none for the second once the font is large.
     const QPointF harbour = map.mapToScreen(110.5, 25.5);
     const QPointF quay = map.screenToMap(harbour + QPointF(100, 0));
-    write("places.csv", QString("Harbour,110.5,25.5\nQuay,%1,%2\n").arg(quay.x(), 0, 'f', 9).arg(quay.y(), 0, 'f', 9).toLatin1());
+    write("places.csv",
+          QString("Harbour,110.5,25.5\nQuay,%1,%2\n").arg(quay.x(), 0, 'f', 9).arg(quay.y(), 0, 'f', 9).toLatin1());
     QString error;
     ASSERT_TRUE(map.openGeoset(dir.filePath("test.gst"), error)) << error.toStdString();
     const QColor dot(0xF0, 0xE0, 0xA0);
@@ -494,6 +499,7 @@ TEST(RasterLayerLines, EveryPixelKindLandsInItsCell)
         const char *name;
         TestRaster raster;
         QRgb north[4], south[4];
+        // clang-format off
     } cases[] = {
         {"rgb",
          {PIXELS_RGB, {{255, 0, 0, 0, 255, 0, 0, 0, 255, 9, 9, 9}, {1, 1, 1, 2, 2, 2, 3, 3, 3, 4, 4, 4}}, {}, 0},
@@ -510,6 +516,7 @@ TEST(RasterLayerLines, EveryPixelKindLandsInItsCell)
          {0xFFFFFF, 0x000000, 0xFFFFFF, 0xFFFFFF},
          {0x000000, 0xFFFFFF, 0x000000, 0x000000}},
     };
+    // clang-format on
     for (Case &c : cases) {
         QImage shot(400, 200, QImage::Format_ARGB32);
         shot.fill(Qt::transparent);
@@ -594,7 +601,8 @@ bool tinted(QColor shown, QColor image, QColor tint)
 
 bool same(QColor a, QColor b)
 {
-    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 && std::abs(a.blue() - b.blue()) <= 1;
+    return std::abs(a.red() - b.red()) <= 1 && std::abs(a.green() - b.green()) <= 1 &&
+           std::abs(a.blue() - b.blue()) <= 1;
 }
 
 class DefaultMap : public ::testing::Test {
@@ -636,8 +644,10 @@ TEST_F(DefaultMap, TheWorldImageUnderTheLandTint)
     under = image.grab().toImage();
     // The image is earth.jpg, where GDAL reads it: the centre of its pixel
     // (1649, 370) is 110.0390625 E, 24.9609375 N.
-    const QStringList value = QString::fromLatin1(
-        runTool("gdallocationinfo", {"-valonly", CORVANE_DATA "/Asia Map/earth.jpg", "1649", "370"})).split('\n', Qt::SkipEmptyParts);
+    const QStringList value =
+        QString::fromLatin1(
+            runTool("gdallocationinfo", {"-valonly", CORVANE_DATA "/Asia Map/earth.jpg", "1649", "370"}))
+            .split('\n', Qt::SkipEmptyParts);
     ASSERT_EQ(value.size(), 3);
     const QColor pixel = at(under, -180 + 1649.5 * 360 / 2048, 90 - 370.5 * 180 / 1024);
     EXPECT_NEAR(pixel.red(), value[0].toInt(), 4);
@@ -680,8 +690,8 @@ TEST_F(DefaultMap, TheWholeWorld)
     under = image.grab().toImage();
     // Open sea in the latitudes of the shapes that cross the antimeridian
     // (Fiji, Chukotka, Wrangel Island): no band of them crosses the map.
-    for (const QPointF sample : {QPointF(-165, -16.5), QPointF(80, -16.5), QPointF(155, -16.5),
-                                 QPointF(-168, 69.5), QPointF(0, 71)})
+    for (const QPointF sample :
+         {QPointF(-165, -16.5), QPointF(80, -16.5), QPointF(155, -16.5), QPointF(-168, 69.5), QPointF(0, 71)})
         EXPECT_TRUE(same(at(shot, sample.x(), sample.y()), at(under, sample.x(), sample.y())))
             << sample.x() << " " << sample.y();
     // East of 180 E the map goes on: Alaska and Chukotka's eastern tip; and

@@ -95,9 +95,12 @@ TEST_F(Placement, WorldFiles)
     // a projected system is refused by the projection file's name.
     const QString image = write("p.jpg", "pixels");
     write("p.jgw", good);
-    write("p.prj", R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],UNIT["degree",0.0174532925199433]])");
+    write(
+        "p.prj",
+        R"(GEOGCS["WGS 84",DATUM["WGS_1984",SPHEROID["WGS 84",6378137,298.257223563]],UNIT["degree",0.0174532925199433]])");
     EXPECT_TRUE(readWorldFile(image, size, placed, error)) << error.toStdString();
-    write("p.prj", R"(PROJCS["WGS 84 / UTM zone 49N",GEOGCS["WGS 84",DATUM["WGS_1984"]],PROJECTION["Transverse_Mercator"]])");
+    write("p.prj",
+          R"(PROJCS["WGS 84 / UTM zone 49N",GEOGCS["WGS 84",DATUM["WGS_1984"]],PROJECTION["Transverse_Mercator"]])");
     EXPECT_FALSE(readWorldFile(image, size, placed, error));
     EXPECT_TRUE(error.contains(dir.filePath("p.prj")) && error.contains("projected")) << error.toStdString();
 }
@@ -185,11 +188,13 @@ QByteArray shorts(std::initializer_list<std::uint16_t> values)
 QByteArray tiff(std::vector<Tag> extra)
 {
     constexpr std::uint16_t SHORT = 3, LONG = 4;
+    // clang-format off
     std::vector<Tag> tags = {
         {256, SHORT, 1, shorts({4})},   {257, SHORT, 1, shorts({2})}, {258, SHORT, 1, shorts({8})},
         {259, SHORT, 1, shorts({1})},   {262, SHORT, 1, shorts({1})}, {273, LONG, 1, {}},
         {277, SHORT, 1, shorts({1})},   {278, SHORT, 1, shorts({2})}, {279, LONG, 1, {}},
     };
+    // clang-format on
     tags.insert(tags.end(), extra.begin(), extra.end());
     std::sort(tags.begin(), tags.end(), [](const Tag &a, const Tag &b) { return a.tag < b.tag; });
     const std::uint32_t ifdBytes = 2 + 12 * std::uint32_t(tags.size()) + 4;
@@ -243,6 +248,7 @@ TEST_F(Placement, GeoTiffTags)
         std::vector<Tag> tags;
         const char *error; // null: placed at `at`
         QRectF at;
+        // clang-format off
     } cases[] = {
         {"tie point and scale", {scale, tie, GEOGRAPHIC}, nullptr, edges(100, 30, 102, 29.5)},
         {"without geo keys", {scale, tie}, nullptr, edges(100, 30, 102, 29.5)},
@@ -280,6 +286,7 @@ TEST_F(Placement, GeoTiffTags)
         {"beyond the pole", {scale, {33922, DOUBLE, 6, doubles({0, 0, 0, 100, 91, 0})}},
          "not longitude and latitude", {}},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const QString file = write("geo.tif", tiff(c.tags));
         std::optional<QRectF> placed;
@@ -316,8 +323,9 @@ TEST_F(Placement, TiffsWithoutAPlacement)
     EXPECT_FALSE(readGeoTiffPlacement(cut, QSize(4, 2), placed, error));
     EXPECT_TRUE(error.contains(cut)) << error.toStdString();
     // Tags for an image of another size than the handler reads.
-    const QString other = write("other.tif", tiff({{33550, DOUBLE, 3, doubles({0.5, 0.25, 0})},
-                                                   {33922, DOUBLE, 6, doubles({0, 0, 0, 100, 30, 0})}}));
+    const QString other =
+        write("other.tif",
+              tiff({{33550, DOUBLE, 3, doubles({0.5, 0.25, 0})}, {33922, DOUBLE, 6, doubles({0, 0, 0, 100, 30, 0})}}));
     EXPECT_FALSE(readGeoTiffPlacement(other, QSize(40, 20), placed, error));
     EXPECT_TRUE(error.contains("another size")) << error.toStdString();
 }

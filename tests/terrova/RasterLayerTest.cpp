@@ -98,8 +98,8 @@ protected:
                        {c.east, c.south, -1, 1, SOUTH_EAST}};
         for (const auto &k : corners) {
             const QColor inside = colour(k.lon + k.inX * dx, k.lat + k.inY * dy);
-            EXPECT_TRUE(near(inside, k.colour, tolerance)) << what << " at " << k.lon << " " << k.lat << ": "
-                                                            << inside.name().toStdString();
+            EXPECT_TRUE(near(inside, k.colour, tolerance))
+                << what << " at " << k.lon << " " << k.lat << ": " << inside.name().toStdString();
             EXPECT_EQ(colour(k.lon - k.inX * dx, k.lat + k.inY * dy), SEA) << what << " west or east of " << k.lon;
             EXPECT_EQ(colour(k.lon + k.inX * dx, k.lat - k.inY * dy), SEA) << what << " north or south of " << k.lat;
         }
@@ -115,6 +115,7 @@ TEST_F(RasterLayers, EachPlacementPutsTheCornersWhereGdalSays)
         const char *gdalSide, *side; // GDAL's side file, and the name the layer finds it by ("": none)
         bool edgesOnTheLine;
         int tolerance; // JPEG changes colours a little
+        // clang-format off
     } cases[] = {
         {"edges on the layer line", "edges.jpg", {"-of", "JPEG", "-co", "WORLDFILE=YES"}, "edges.wld", "", true, 40},
         {"a world file beside a JPEG", "world.jpg", {"-of", "JPEG", "-co", "WORLDFILE=YES"}, "world.wld",
@@ -127,6 +128,7 @@ TEST_F(RasterLayers, EachPlacementPutsTheCornersWhereGdalSays)
         {"GeoTIFF tags of a pixel-is-point raster", "point.tif",
          {"-of", "GTiff", "-a_srs", "EPSG:4326", "-mo", "AREA_OR_POINT=Point"}, "", "", false, 0},
     };
+    // clang-format on
     for (const Case &c : cases) {
         const QString file = translate(c.file, c.options);
         const Corners corners = gdalCorners(file);
@@ -141,7 +143,12 @@ TEST_F(RasterLayers, EachPlacementPutsTheCornersWhereGdalSays)
         }
         QByteArray line = QByteArray("layer = raster ") + c.file;
         if (c.edgesOnTheLine)
-            line += QString(" %1 %2 %3 %4").arg(corners.west).arg(corners.north).arg(corners.east).arg(corners.south).toLatin1();
+            line += QString(" %1 %2 %3 %4")
+                        .arg(corners.west)
+                        .arg(corners.north)
+                        .arg(corners.east)
+                        .arg(corners.south)
+                        .toLatin1();
         QString error;
         ASSERT_TRUE(open(view + line + "\n", error)) << c.what << ": " << error.toStdString();
         expectCorners(corners, c.tolerance, c.what);
@@ -183,7 +190,8 @@ TEST_F(RasterLayers, RefusedFilesKeepTheMap)
     ASSERT_EQ(mkfifo(QFile::encodeName(path("piped.jgw")).constData(), 0600), 0);
     translate("metres.jpg", {"-of", "JPEG", "-co", "WORLDFILE=YES"});
     QFile::rename(path("metres.wld"), path("metres.jgw"));
-    writeFile(dir, "metres.prj", R"(PROJCS["WGS 84 / UTM zone 49N",GEOGCS["WGS 84"],PROJECTION["Transverse_Mercator"]])");
+    writeFile(dir, "metres.prj",
+              R"(PROJCS["WGS 84 / UTM zone 49N",GEOGCS["WGS 84"],PROJECTION["Transverse_Mercator"]])");
     translate("short.bil", {"-of", "EHdr"});
     {
         QFile h(path("short.hdr"));
@@ -202,7 +210,8 @@ TEST_F(RasterLayers, RefusedFilesKeepTheMap)
         {"scene short.bil", "short.bil", "the scene handler does not read it"},
     };
     for (const auto &c : cases) {
-        EXPECT_FALSE(open(QByteArray("name = Refused\ncentre = 101 29.4\nscale = 400\nlayer = ") + c.line + "\n", error))
+        EXPECT_FALSE(
+            open(QByteArray("name = Refused\ncentre = 101 29.4\nscale = 400\nlayer = ") + c.line + "\n", error))
             << c.line;
         EXPECT_TRUE(error.contains(path(c.file)) && error.contains(c.why)) << c.line << ": " << error.toStdString();
         EXPECT_EQ(map.geoset().name, "Kept");

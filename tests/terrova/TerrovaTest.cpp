@@ -74,10 +74,12 @@ TEST(MapView, TheViewStaysOnTheWorld)
     struct Case {
         QSize window;
         double scale, longitude, latitude;
+        // clang-format off
     } cases[] = {
         {{1280, 976}, 0, 110, 25}, {{1280, 976}, 0.5, -179.9, 80}, {{800, 600}, 4, 0, -89},
         {{800, 600}, 30, 170, 89}, {{300, 1200}, 1, 0, 0},        {{1280, 976}, 1e9, 110, 95},
     };
+    // clang-format on
     for (const Case &c : cases) {
         MapView view(c.longitude, c.latitude, c.scale, c.window);
         EXPECT_GE(view.scale(), view.window().height() / 180.0 - 1e-9) << c.scale;
@@ -180,15 +182,14 @@ protected:
 
 TEST_F(GeosetFiles, ReadsViewAndLayers)
 {
-    const QString path = write("ASIA.gst",
-                               "# the station's map\n"
-                               "name = Asia Map\n"
-                               "centre = 110.0 25.0\n"
-                               "scale = 60   # pixels a degree\n"
-                               "layer = raster world.jpg -180 90 180 -90\n"
-                               "layer = vector land.geojson fill=#d8d0b0 line=#807860\n"
-                               "layer = scene world.jpg\n"
-                               "layer = vector land.geojson fill=#d8d0b0 fill-opacity=0.25 line=none\n");
+    const QString path = write("ASIA.gst", "# the station's map\n"
+                                           "name = Asia Map\n"
+                                           "centre = 110.0 25.0\n"
+                                           "scale = 60   # pixels a degree\n"
+                                           "layer = raster world.jpg -180 90 180 -90\n"
+                                           "layer = vector land.geojson fill=#d8d0b0 line=#807860\n"
+                                           "layer = scene world.jpg\n"
+                                           "layer = vector land.geojson fill=#d8d0b0 fill-opacity=0.25 line=none\n");
     Geoset g;
     QString error;
     ASSERT_TRUE(readGeoset(path, g, error)) << error.toStdString();
@@ -302,7 +303,8 @@ TEST(VectorData, ViewsTakeOnlyWhatTheyShow)
     // Lines are taken whole when they cross the view, and never as areas.
     EXPECT_EQ(data.visiblePath(QRectF(-1, -1, 4, 6), doubled, VectorData::LINES).boundingRect(), QRectF(-10, 4, 20, 0));
     EXPECT_TRUE(data.visiblePath(QRectF(20, 20, 1, 1), doubled, VectorData::AREAS).isEmpty());
-    EXPECT_EQ(data.visiblePath(QRectF(9, 9, 5, 5), QTransform(), VectorData::AREAS).boundingRect(), QRectF(10, 10, 1, 1));
+    EXPECT_EQ(data.visiblePath(QRectF(9, 9, 5, 5), QTransform(), VectorData::AREAS).boundingRect(),
+              QRectF(10, 10, 1, 1));
 }
 
 TEST(VectorData, DamagedFilesAreRefused)
@@ -351,7 +353,9 @@ TEST(VectorData, KeysInAnyOrder)
     QString error;
     ASSERT_TRUE(parseVectorData(R"({"type": "GeometryCollection", "geometries": [
         {"coordinates": [[1, 2], [3, 4]], "type": "MultiPoint"},
-        {"type": "LineString", "coordinates": [[5, 6], [7, 8]]}]})", data, error)) << error.toStdString();
+        {"type": "LineString", "coordinates": [[5, 6], [7, 8]]}]})",
+                                data, error))
+        << error.toStdString();
     EXPECT_EQ(data.points.size(), 2u);
     EXPECT_EQ(whole(data, false).boundingRect(), QRectF(QPointF(5, 6), QPointF(7, 8)));
 }
@@ -385,8 +389,8 @@ TEST(VectorData, ShapesOverTheAntimeridianAreCutThere)
     }
     // The island's outline has no edge along the antimeridian, nor
     // Antarctica's along the pole.
-    const QPainterPath edges = data.visiblePath(QRectF(QPointF(-1000, -1000), QPointF(1000, 1000)), QTransform(),
-                                                VectorData::EDGES);
+    const QPainterPath edges =
+        data.visiblePath(QRectF(QPointF(-1000, -1000), QPointF(1000, 1000)), QTransform(), VectorData::EDGES);
     for (int i = 1; i < edges.elementCount(); ++i) {
         const QPainterPath::Element a = edges.elementAt(i - 1), b = edges.elementAt(i);
         const bool cut = (a.x == b.x && std::abs(a.x) == 180) || (a.y == b.y && b.y == -90);
@@ -401,6 +405,7 @@ TEST(VectorData, ShapesOverTheAntimeridianAreCutThere)
 
 TEST(VectorData, NestingAndTruncationAreRefused)
 {
+    // clang-format off
     const QByteArray cases[] = {
         QByteArray(100000, '[') + QByteArray(100000, ']'),
         "{\"type\": \"Polygon\", \"coordinates\": " + QByteArray(200, '[') + QByteArray(200, ']') + "}",
@@ -488,3 +493,4 @@ TEST_F(HostileFiles, AFileThatGrowsPastItsLimitIsCut)
 }
 
 } // namespace
+  // clang-format on

@@ -158,7 +158,8 @@ LOADER_EXPORT int HifflLoadIffLib(IffRecord *record)
     while (index < capacity && table[index])
         ++index;
     if (index == capacity) {
-        auto *grown = static_cast<LibraryEntry **>(std::realloc(table, sizeof *table * std::size_t(capacity + TABLE_STEP)));
+        auto *grown =
+            static_cast<LibraryEntry **>(std::realloc(table, sizeof *table * std::size_t(capacity + TABLE_STEP)));
         if (!grown)
             return IFF_NO_MEMORY;
         table = grown;

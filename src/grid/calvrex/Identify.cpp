@@ -15,8 +15,8 @@ bool isGif(const std::uint8_t *h) { return std::memcmp(h, "GIF8", 4) == 0; }
 
 bool isPcx(const std::uint8_t *h)
 {
-    const std::uint32_t word = std::uint32_t(h[0]) | std::uint32_t(h[1]) << 8 | std::uint32_t(h[2]) << 16 |
-                               std::uint32_t(h[3]) << 24;
+    const std::uint32_t word =
+        std::uint32_t(h[0]) | std::uint32_t(h[1]) << 8 | std::uint32_t(h[2]) << 16 | std::uint32_t(h[3]) << 24;
     return (h[0] == 10 && h[1] <= 5 && h[2] == 1 && h[3] <= 16) || word == 0x3ADE68B1; // the second: multi-page
 }
 

@@ -16,10 +16,7 @@ constexpr std::uint32_t GROWTH = 262140; // a write buffer starts at this size a
 
 MemoryFile *slots[IFF_MEMORY_SLOTS] = {};
 
-MemoryFile *slot(int index)
-{
-    return index >= 0 && index < IFF_MEMORY_SLOTS ? slots[index] : nullptr;
-}
+MemoryFile *slot(int index) { return index >= 0 && index < IFF_MEMORY_SLOTS ? slots[index] : nullptr; }
 
 } // namespace
 

@@ -16,8 +16,10 @@ void defaultRamp(InflectionBlock &ramp)
     static const struct {
         double value;
         int r, g, b;
+        // clang-format off
     } DEFAULT[] = {{-1000, 0, 64, 128}, {0, 22, 65, 209},    {1, 0, 64, 0},
                    {1500, 140, 92, 72}, {4000, 128, 128, 64}, {10000, 255, 255, 255}};
+    // clang-format on
     ramp = InflectionBlock {};
     ramp.count = 6;
     for (int i = 0; i < 6; ++i) {

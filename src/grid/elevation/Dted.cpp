@@ -80,9 +80,9 @@ public:
         }
         double longitude = 0, latitude = 0;
         long lonTenths = 0, latTenths = 0, lines = 0, points = 0;
-        if (!angle(header + 4, longitude) || !angle(header + 12, latitude) ||
-            !fieldNumber(header + 20, 4, lonTenths) || !fieldNumber(header + 24, 4, latTenths) ||
-            !fieldNumber(header + 47, 4, lines) || !fieldNumber(header + 51, 4, points)) {
+        if (!angle(header + 4, longitude) || !angle(header + 12, latitude) || !fieldNumber(header + 20, 4, lonTenths) ||
+            !fieldNumber(header + 24, 4, latTenths) || !fieldNumber(header + 47, 4, lines) ||
+            !fieldNumber(header + 51, 4, points)) {
             error = path + ": damaged user header label";
             return false;
         }

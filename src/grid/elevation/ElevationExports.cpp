@@ -68,8 +68,7 @@ HANDLER_EXPORT int GH_EndRead(GridRecord *grid)
     return 1;
 }
 
-HANDLER_EXPORT int GH_GetContinuousCellValue(GridRecord *grid, int column, int row, double *value,
-                                             std::uint8_t *noData)
+HANDLER_EXPORT int GH_GetContinuousCellValue(GridRecord *grid, int column, int row, double *value, std::uint8_t *noData)
 {
     ElevationGrid *g = stateOf(grid);
     if (!g || g->users == 0)

@@ -124,8 +124,8 @@ int openGrid(GridRecord *grid, const char *fileName, bool forHillshade)
         grid->minMax[1] = any ? high : 12000;
         s.unmap();
 
-        const std::string colours = platform::moduleFolder(reinterpret_cast<const void *>(&openGrid)) +
-                                    elevationFormat().baseName + ".clr";
+        const std::string colours =
+            platform::moduleFolder(reinterpret_cast<const void *>(&openGrid)) + elevationFormat().baseName + ".clr";
         readColourFile(readText(colours), grid->minMax[0], grid->minMax[1], grid->inflections);
         rebuildColours(*g);
 

@@ -25,7 +25,7 @@ struct ElevationGrid {
     std::string hillshadePath;
     bool hillshadeReadable = false;
     bool displayHillshade = false;
-    bool forHillshade = false; // opened to add hillshade
+    bool forHillshade = false;           // opened to add hillshade
     HillshadeWriter hillshadeFile;       // being written
     std::vector<std::int16_t> hillshade; // while drawing with it
 

@@ -37,9 +37,8 @@ public:
         path_ = path;
         const std::size_t dot = path.find_last_of('.');
         const std::size_t slash = path.find_last_of('/');
-        const std::string base = dot != std::string::npos && (slash == std::string::npos || dot > slash)
-                                     ? path.substr(0, dot)
-                                     : path;
+        const std::string base =
+            dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
         std::string header, text;
         for (const char *ext : {".HDR", ".hdr", ".Hdr"}) {
             if (base + ext == path)

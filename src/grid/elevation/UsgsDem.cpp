@@ -159,8 +159,8 @@ private:
         long system = 0, zone = 0, groundUnits = 0, columns = 0, rows = 0;
         double dx = 0, dy = 0, dz = 0;
         if (!field(a, 156, 6, system) || !field(a, 162, 6, zone) || !field(a, 528, 6, groundUnits) ||
-            !field(a, 816, 12, dx) || !field(a, 828, 12, dy) || !field(a, 840, 12, dz) ||
-            !field(a, 852, 6, rows) || !field(a, 858, 6, columns)) {
+            !field(a, 816, 12, dx) || !field(a, 828, 12, dy) || !field(a, 840, 12, dz) || !field(a, 852, 6, rows) ||
+            !field(a, 858, 6, columns)) {
             error = path_ + ": not a USGS DEM A record";
             return false;
         }
@@ -180,9 +180,8 @@ private:
             Profile p;
             long id1 = 0, id2 = 0, m = 0, n = 0;
             double low = 0, high = 0;
-            if (!t.integer(id1) || !t.integer(id2) || !t.integer(m) || !t.integer(n) || !t.real(p.x) ||
-                !t.real(p.y) || !t.real(p.datum) || !t.real(low) || !t.real(high) || m < 1 || m > MAX_SIDE ||
-                n != 1) {
+            if (!t.integer(id1) || !t.integer(id2) || !t.integer(m) || !t.integer(n) || !t.real(p.x) || !t.real(p.y) ||
+                !t.real(p.datum) || !t.real(low) || !t.real(high) || m < 1 || m > MAX_SIDE || n != 1) {
                 error = path_ + ": profile " + std::to_string(c + 1) + " is damaged or missing";
                 return false;
             }

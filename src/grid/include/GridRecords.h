@@ -42,8 +42,8 @@ struct InflectionBlock {
     std::uint16_t count;
     std::uint16_t reserved[3];
     union {
-        double value[MAX_INFLECTIONS];          // ascending
-        char16_t *className[MAX_INFLECTIONS];   // classified grids
+        double value[MAX_INFLECTIONS];        // ascending
+        char16_t *className[MAX_INFLECTIONS]; // classified grids
     };
     std::uint32_t colour[MAX_INFLECTIONS]; // red x 65536 + green x 256 + blue
     std::uint32_t reserved2;

@@ -16,7 +16,7 @@ enum IffKind : std::int32_t {
     // Three colour planes, each `height` lines: plane k of row r is line
     // k x height + r, one byte per pixel.
     IFF_RGB_PLANES = 4,
-    IFF_RGBA = 5, // red, green, blue and a fourth sample
+    IFF_RGBA = 5,             // red, green, blue and a fourth sample
     IFF_RGB_PLANES_OTHER = 6, // as IFF_RGB_PLANES
 };
 
@@ -89,33 +89,33 @@ enum IffMode : int {
 
 // Control codes.
 enum IffControlCode : int {
-    IFF_LAST_ERROR = 0,   // out: 32-bit code
-    IFF_LINE_BYTES = 1,   // out: 16-bit size of one delivered line
-    IFF_PALETTE_GET = 2,  // out: red, green, blue a palette entry
-    IFF_LINE_LAYOUT = 3,  // value: 0 packed (the only layout)
-    IFF_RESOLUTION = 7,   // out: two 16-bit values, horizontal and vertical (PCX)
-    IFF_PAGE_COUNT = 10,  // out: 32-bit count (PCX)
-    IFF_PAGE_SELECT = 11, // value: page from 0 (PCX)
-    IFF_PALETTE_SET = 12, // value: entry count, out: the entries (PCX, before the first line is written)
+    IFF_LAST_ERROR = 0,          // out: 32-bit code
+    IFF_LINE_BYTES = 1,          // out: 16-bit size of one delivered line
+    IFF_PALETTE_GET = 2,         // out: red, green, blue a palette entry
+    IFF_LINE_LAYOUT = 3,         // value: 0 packed (the only layout)
+    IFF_RESOLUTION = 7,          // out: two 16-bit values, horizontal and vertical (PCX)
+    IFF_PAGE_COUNT = 10,         // out: 32-bit count (PCX)
+    IFF_PAGE_SELECT = 11,        // value: page from 0 (PCX)
+    IFF_PALETTE_SET = 12,        // value: entry count, out: the entries (PCX, before the first line is written)
     IFF_PALETTE_LENGTH = 0x8000, // with IFF_PALETTE_GET: out: 16-bit length in bytes
 };
 
 // Result codes: the loader's own, and those the format libraries give.
 enum IffError : int {
     IFF_OK = 0,
-    IFF_NO_LIBRARY = 2,       // library or function missing
-    IFF_UNSUPPORTED = 3,      // a request or image variant the library does not serve
+    IFF_NO_LIBRARY = 2,  // library or function missing
+    IFF_UNSUPPORTED = 3, // a request or image variant the library does not serve
     IFF_NO_MEMORY = 5,
-    IFF_BAD_HANDLE = 6,       // no such open image
-    IFF_NOT_FORMAT = 7,       // the file is not in the library's format
-    IFF_NO_SOURCE = 8,        // no source, or it cannot be opened
-    IFF_BAD_DATA = 9,         // the image data is damaged or cut short
-    IFF_SHORT_HEAD = 10,      // fewer than 20 bytes could be read
-    IFF_BAD_LINE = 11,        // a line outside the image
-    IFF_TOO_MANY = 12,        // the library already holds four open images
-    IFF_NO_IO = 13,           // no IffIo record
+    IFF_BAD_HANDLE = 6,  // no such open image
+    IFF_NOT_FORMAT = 7,  // the file is not in the library's format
+    IFF_NO_SOURCE = 8,   // no source, or it cannot be opened
+    IFF_BAD_DATA = 9,    // the image data is damaged or cut short
+    IFF_SHORT_HEAD = 10, // fewer than 20 bytes could be read
+    IFF_BAD_LINE = 11,   // a line outside the image
+    IFF_TOO_MANY = 12,   // the library already holds four open images
+    IFF_NO_IO = 13,      // no IffIo record
     IFF_WRITE_FAILED = 14,
-    IFF_BAD_DIMENSIONS = 15,  // dimensions unusable for the mode
+    IFF_BAD_DIMENSIONS = 15, // dimensions unusable for the mode
 };
 
 constexpr int IFF_MAX_IMAGES = 4;      // open images per format library

@@ -43,10 +43,7 @@ private:
 
 } // namespace
 
-std::string engineFolder()
-{
-    return platform::moduleFolder(reinterpret_cast<const void *>(&engineFolder));
-}
+std::string engineFolder() { return platform::moduleFolder(reinterpret_cast<const void *>(&engineFolder)); }
 
 std::vector<std::string> handlerFiles(const std::string &folder)
 {

@@ -375,8 +375,7 @@ GE_EXPORT int GE_CreateContinuousGrid(const char16_t *handlerPath, const char16_
 
 GE_EXPORT int GE_CreateClassifiedGrid(const char16_t *handlerPath, const char16_t *fileName,
                                       const InflectionBlock *block, std::uint8_t nullTransparent,
-                                      std::uint32_t nullColour, const GridDescription *description,
-                                      GridRecord **grid)
+                                      std::uint32_t nullColour, const GridDescription *description, GridRecord **grid)
 {
     return createGrid(handlerPath, fileName, block, nullTransparent, nullColour, description, nullptr, grid);
 }
@@ -528,7 +527,10 @@ public:
         return GE_GetClassifiedValue(g, c, r, v, n);
     }
     int GetDimensions(GridRecord *g, std::int32_t *w, std::int32_t *h) override { return GE_GetDimensions(g, w, h); }
-    int GetContinuousMinMax(GridRecord *g, double *lo, double *hi) override { return GE_GetContinuousMinMax(g, lo, hi); }
+    int GetContinuousMinMax(GridRecord *g, double *lo, double *hi) override
+    {
+        return GE_GetContinuousMinMax(g, lo, hi);
+    }
     int SetNullColor(GridRecord *g, std::uint32_t c) override { return GE_SetNullColor(g, c); }
     int SetNullTransparent(GridRecord *g) override { return GE_SetNullTransparent(g); }
     int GetNullColor(GridRecord *g, std::uint8_t *t, std::uint32_t *c) override { return GE_GetNullColor(g, t, c); }
@@ -537,8 +539,7 @@ public:
     int EndRead(GridRecord *g) override { return GE_EndRead(g); }
     int GetDefaultWriteHandler(int t, char16_t *h) override { return GE_GetDefaultWriteHandler(t, h); }
     int CreateContinuousGrid(const char16_t *h, const char16_t *f, const InflectionBlock *b, std::uint8_t t,
-                             std::uint32_t c, const GridDescription *d, double lo, double hi,
-                             GridRecord **g) override
+                             std::uint32_t c, const GridDescription *d, double lo, double hi, GridRecord **g) override
     {
         return GE_CreateContinuousGrid(h, f, b, t, c, d, lo, hi, g);
     }

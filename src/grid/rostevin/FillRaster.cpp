@@ -49,8 +49,8 @@ bool FillRaster(RasterRecord *raster, RostevinState &st)
     if (k == std::end(KINDS) || bits < k->minBits || bits > k->maxBits ||
         (k->onlyEnds && bits != k->minBits && bits != k->maxBits) || r.width <= 0 || r.height <= 0)
         return false;
-    if (r.lineOrder == IFF_BOTTOM_FIRST &&
-        ((bits != 1 && bits != 4 && bits != 5 && bits != 8) || r.kind == IFF_RGB_PLANES || r.kind == IFF_RGB_PLANES_OTHER))
+    if (r.lineOrder == IFF_BOTTOM_FIRST && ((bits != 1 && bits != 4 && bits != 5 && bits != 8) ||
+                                            r.kind == IFF_RGB_PLANES || r.kind == IFF_RGB_PLANES_OTHER))
         return false;
     if (r.lineOrder == IFF_INTERLACED && (bits < 4 || bits > 8))
         return false;

@@ -23,6 +23,7 @@ const struct {
     int minBits, maxBits;
     bool onlyEnds; // only the two ends of the range
     LineFunction function;
+    // clang-format off
 } LINE_FUNCTIONS[] = {
     {IFF_TOP_FIRST, kinds({IFF_BILEVEL}), 1, 1, false, {Reading::Sequential, Conversion::Bits, 1}},
     {IFF_TOP_FIRST, kinds({IFF_GREY, IFF_PALETTE}), 4, 4, false, {Reading::Sequential, Conversion::Nibbles, 1}},
@@ -41,6 +42,7 @@ const struct {
     {IFF_INTERLACED, kinds({IFF_GREY, IFF_PALETTE}), 4, 4, false, {Reading::Interlaced, Conversion::Nibbles, 1}},
     {IFF_INTERLACED, kinds({IFF_GREY, IFF_PALETTE}), 5, 8, false, {Reading::Interlaced, Conversion::Bytes, 1}},
 };
+// clang-format on
 
 // Columns left to right - 1 of a library line into an output row.
 void convertColumns(const RostevinState &st, const std::uint8_t *line, std::uint8_t *to)
@@ -122,7 +124,10 @@ bool sequential(RostevinState &st, int row, std::uint8_t *&line)
     return true;
 }
 
-bool inStrip(const RostevinState &st, int row) { return st.strip && row >= st.firstRow && row - st.firstRow < st.rowsPerStrip; }
+bool inStrip(const RostevinState &st, int row)
+{
+    return st.strip && row >= st.firstRow && row - st.firstRow < st.rowsPerStrip;
+}
 
 // A strip's rows from the bytes they need and the rows the draw spans.
 int stripRows(const RostevinState &st)
@@ -133,7 +138,8 @@ int stripRows(const RostevinState &st)
 
 bool allocateStrip(RostevinState &st)
 {
-    st.strip = static_cast<std::uint8_t *>(std::malloc(std::size_t(st.rowsPerStrip) * std::size_t(std::max<std::int64_t>(st.rowBytes, 1))));
+    st.strip = static_cast<std::uint8_t *>(
+        std::malloc(std::size_t(st.rowsPerStrip) * std::size_t(std::max<std::int64_t>(st.rowBytes, 1))));
     return st.strip != nullptr;
 }
 

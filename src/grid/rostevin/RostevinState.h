@@ -54,8 +54,8 @@ struct RostevinState {
     bool drawing = false;
     std::uint8_t *lineBuffer = nullptr; // one line as the library delivers it
     std::int64_t lineBufferBytes = 0;
-    std::uint8_t *output = nullptr;     // one output row
-    std::int64_t rowBytes = 0;          // of an output row
+    std::uint8_t *output = nullptr; // one output row
+    std::int64_t rowBytes = 0;      // of an output row
     int lastRow = -5;
     std::uint8_t *lastLine = nullptr;
     std::int16_t lastBitOffset = 0;

@@ -113,8 +113,7 @@ bool setUpCache(SceneState &state, const CachePlan &plan)
     const std::size_t n = std::size_t(plan.blocks);
     const bool made = (plan.rgbLineBytes == 0 || state.rgbLine.allocate(std::size_t(plan.rgbLineBytes))) &&
                       state.blocks.allocate(n) && state.freeList.entries.allocate(n) &&
-                      state.keepList.entries.allocate(n) &&
-                      state.blockMemory.allocate(n * std::size_t(plan.blockSize));
+                      state.keepList.entries.allocate(n) && state.blockMemory.allocate(n * std::size_t(plan.blockSize));
     if (!made) {
         state.rgbLine.release();
         state.blocks.release();

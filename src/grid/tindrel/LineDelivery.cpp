@@ -74,8 +74,7 @@ void convert(SceneState &state, const std::uint8_t *line)
 
 } // namespace
 
-std::int32_t startDraw(SceneState &state, const GridRect *second, const GridRect &rect, double s,
-                       std::int32_t &width)
+std::int32_t startDraw(SceneState &state, const GridRect *second, const GridRect &rect, double s, std::int32_t &width)
 {
     const SceneHeader &h = state.header;
     if (rect.left < 0 || rect.left > rect.right || rect.right > h.ncols || rect.top < 0 || rect.top > rect.bottom ||
@@ -162,8 +161,7 @@ std::int32_t getLine(SceneState &state, std::int32_t row, std::uint8_t *&line, s
             return status;
     } else {
         std::int32_t status = STATUS_OK;
-        const std::uint8_t *start =
-            state.cacheMode ? cachedRow(state, row, status) : bufferedRow(state, row, status);
+        const std::uint8_t *start = state.cacheMode ? cachedRow(state, row, status) : bufferedRow(state, row, status);
         if (!start)
             return status;
         at = const_cast<std::uint8_t *>(start) + state.columnByteOffset;

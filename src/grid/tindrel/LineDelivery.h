@@ -7,8 +7,7 @@
 namespace tindrel {
 
 // Opens the image for a draw of `rect`; a status code.
-std::int32_t startDraw(SceneState &state, const GridRect *second, const GridRect &rect, double s,
-                       std::int32_t &width);
+std::int32_t startDraw(SceneState &state, const GridRect *second, const GridRect &rect, double s, std::int32_t &width);
 
 // One row of the draw; a status code, the line and its bit offset on success.
 std::int32_t getLine(SceneState &state, std::int32_t row, std::uint8_t *&line, std::int16_t &bitOffset);

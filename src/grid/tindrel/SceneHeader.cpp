@@ -17,11 +17,13 @@ struct KeywordRule {
     bool required;
 };
 
+// clang-format off
 constexpr KeywordRule KEYWORDS[KEYWORD_COUNT] = {
     {"NCOLS", true},          {"NROWS", true},          {"NBANDS", true},
     {"NBITS", true},          {"SKIPBYTES", false},     {"RECORDSKIPBYTES", false},
     {"BANDROWBYTES", false},  {"TOTALROWBYTES", false}, {"BAND_RGB", true},
 };
+// clang-format on
 
 bool startsWith(std::string_view line, const char *keyword)
 {
@@ -50,8 +52,7 @@ bool bandsValid(const SceneHeader &h)
     if (h.nbands == 1)
         return h.red == 1 && h.green == 1 && h.blue == 1;
     auto inRange = [](std::int32_t b) { return b >= 1 && b <= 3; };
-    return inRange(h.red) && inRange(h.green) && inRange(h.blue) && h.red + h.green + h.blue == 6 &&
-           h.red != h.green;
+    return inRange(h.red) && inRange(h.green) && inRange(h.blue) && h.red + h.green + h.blue == 6 && h.red != h.green;
 }
 
 } // namespace

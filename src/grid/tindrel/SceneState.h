@@ -24,12 +24,12 @@ constexpr std::int32_t MAX_ALLOWANCE = 1000000000;
 // The status word after each call.
 enum Status : std::int32_t {
     STATUS_OK = RASTER_OK,
-    STATUS_OPEN_FAILED = 1,  // the image file would not open for a draw
-    STATUS_SHORT_READ = 2,   // a read delivered fewer bytes than required
+    STATUS_OPEN_FAILED = 1, // the image file would not open for a draw
+    STATUS_SHORT_READ = 2,  // a read delivered fewer bytes than required
     STATUS_SEEK_FAILED = 3,
     STATUS_NO_MEMORY = RASTER_NO_MEMORY,
     STATUS_NOT_FORMAT = RASTER_BAD_FILE, // header, image size, palette or stretch file rejected
-    STATUS_OUT_OF_RANGE = 8, // negative allowance, rectangle outside the image, row outside the draw
+    STATUS_OUT_OF_RANGE = 8,             // negative allowance, rectangle outside the image, row outside the draw
 };
 
 // An array whose allocation may fail without throwing; zeroed, freed with

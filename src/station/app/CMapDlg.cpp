@@ -56,8 +56,8 @@ constexpr TopButton TOP_BUTTONS[] = {
 } // namespace
 
 CMapDlg::CMapDlg(QWidget *parent)
-    : CMagnetDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                          Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint),
+    : CMagnetDialog(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                                Qt::WindowCloseButtonHint),
       makeContext_(CreateDxContext), messages_(new platform::MessageTarget(this)),
       leftPanel_(new DxSurface(this, MainWindow::LeftPanel)),
       flightSurface_(new DxSurface(this, MainWindow::FlightDisplay))
@@ -87,7 +87,7 @@ CMapDlg::CMapDlg(QWidget *parent)
             if (proposed)
                 dialog.selectFile(proposed());
             return dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty() ? dialog.selectedFiles()[0]
-                                                                                             : QString();
+                                                                                           : QString();
         };
     };
     chooseGeoset = fileDialog(QFileDialog::AcceptOpen, QStringLiteral("Orvalis Files (*.gst)"), QStringLiteral("gst"));
@@ -327,8 +327,9 @@ void CMapDlg::createMapArea()
         status_.status_refresh_pending = true;
     });
     connect(mapArea_, &MapWidget::viewChanged, this, [this] { map_->measureViewExtent(); });
-    connect(mapArea_, &MapWidget::toolUsed, this,
-            [this](int tool, double x1, double y1, double x2, double y2, double) { OnMapToolEvent(tool, x1, y1, x2, y2); });
+    connect(mapArea_, &MapWidget::toolUsed, this, [this](int tool, double x1, double y1, double x2, double y2, double) {
+        OnMapToolEvent(tool, x1, y1, x2, y2);
+    });
     connect(mapArea_, &MapWidget::polylineChanged, this, &CMapDlg::OnMapPolylineEvent);
     if (decoder_)
         decoder_->setMap(map_.get());
@@ -361,7 +362,7 @@ void CMapDlg::release()
     mapArea_ = nullptr;
     controls_.setPanel(nullptr);
     ports_ = nullptr; // goes with its list
-    delete tools_; // clears tools_ through its owner pointer
+    delete tools_;    // clears tools_ through its owner pointer
     if (dx_) {
         DestroyDxContext(*dx_);
         dx_.reset();
@@ -532,7 +533,8 @@ void CMapDlg::onLinkLost(int port)
     // The port went away under the link (unplugged, or the far end closed):
     // the link is closed by now; the buttons say so, and so does the station.
     showLinkClosed();
-    const QString message = QString::asprintf(LanguageTable::instance().text(TEXT_PORT_LOST).toUtf8().constData(), port);
+    const QString message =
+        QString::asprintf(LanguageTable::instance().text(TEXT_PORT_LOST).toUtf8().constData(), port);
     status_.set(message, [this] { return !dataLink_ || !dataLink_->is_open(); }); // until a port opens again
     status_.status_refresh_pending = true;
     showStop(message, LanguageTable::instance().text(79));
@@ -540,7 +542,6 @@ void CMapDlg::onLinkLost(int port)
 
 void CMapDlg::reportPortFailure(int port)
 {
-    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Com%1").arg(port),
-                    QStringLiteral("ERROR"), QMessageBox::Ok);
+    QMessageBox box(QMessageBox::NoIcon, QStringLiteral("Com%1").arg(port), QStringLiteral("ERROR"), QMessageBox::Ok);
     box.exec();
 }

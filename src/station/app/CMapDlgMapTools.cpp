@@ -13,6 +13,7 @@
 namespace {
 
 // Tools page buttons and the tool each selects.
+// clang-format off
 constexpr int TOOLS_PAGE[][2] = {
     {ToolsPage::Arrow, MapTool::Arrow},       {ToolsPage::Roaming, MapTool::Pan},
     {ToolsPage::Centre, MapTool::Centre},     {ToolsPage::ZoomIn, MapTool::ZoomIn},
@@ -20,6 +21,7 @@ constexpr int TOOLS_PAGE[][2] = {
     {ToolsPage::Text, MapTool::Text},         {ToolsPage::Ruler, MapTool::Ruler},
     {ToolsPage::ClearPhotoPoints, MapTool::ClearPhotoPoints},
 };
+// clang-format on
 
 constexpr int SYMBOL_MASK = 68;
 

@@ -114,8 +114,9 @@ void CMapDlg::SwitchLanguage()
     if (!tools_)
         return;
     LanguageTable &table = LanguageTable::instance();
-    table.LoadLanguageTable(0, language->lit ? LanguageTable::CHINESE : LanguageTable::ENGLISH,
-                            [this](int window, int id, const QString &caption) { captionControl(window, id, caption); });
+    table.LoadLanguageTable(
+        0, language->lit ? LanguageTable::CHINESE : LanguageTable::ENGLISH,
+        [this](int window, int id, const QString &caption) { captionControl(window, id, caption); });
     table.refreshStatusFormats();
     tools_->nameControls([&table](int n) { return table.text(n); });
     for (int i = 0; i < CDlgTools::PAGES && i < tools_->tabs()->count(); ++i)

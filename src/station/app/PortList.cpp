@@ -67,10 +67,7 @@ void PortList::refresh(int keep, const QString &keepDevice)
     combo_->setCurrentIndex(selected);
 }
 
-int PortList::selectedPort() const
-{
-    return combo_ && combo_->currentIndex() >= 0 ? combo_->currentData().toInt() : 0;
-}
+int PortList::selectedPort() const { return combo_ && combo_->currentIndex() >= 0 ? combo_->currentData().toInt() : 0; }
 
 int PortList::takePort()
 {
@@ -87,10 +84,10 @@ int PortList::takePort()
 bool PortList::eventFilter(QObject *watched, QEvent *event)
 {
     // Just before the list opens, by mouse or by keyboard.
-    const bool opening = event->type() == QEvent::MouseButtonPress ||
-                         (event->type() == QEvent::KeyPress &&
-                          (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
-                           static_cast<QKeyEvent *>(event)->modifiers() & Qt::AltModifier));
+    const bool opening =
+        event->type() == QEvent::MouseButtonPress ||
+        (event->type() == QEvent::KeyPress && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space ||
+                                               static_cast<QKeyEvent *>(event)->modifiers() & Qt::AltModifier));
     if (watched == combo_ && opening)
         refresh(selectedPort(), combo_->currentData(DEVICE_ROLE).toString());
     return QObject::eventFilter(watched, event);

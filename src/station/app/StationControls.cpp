@@ -28,10 +28,7 @@ private:
 
 } // namespace
 
-void StationControls::setPanel(CDlgTools *panel)
-{
-    panel_ = panel;
-}
+void StationControls::setPanel(CDlgTools *panel) { panel_ = panel; }
 
 CButtonDx *StationControls::button(int page, int controlId) const
 {

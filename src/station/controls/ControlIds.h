@@ -20,12 +20,12 @@ enum Page : int {
 // The main window (page 0): the top strip and the windows it holds.
 namespace MainWindow {
 enum : int {
-    Window = 102,       // the main window itself, and the map control's child number
-    Open = 1006,        // open a geoset
+    Window = 102, // the main window itself, and the map control's child number
+    Open = 1006,  // open a geoset
     ShowTools = 1007,
     Language = 1008,
     Sound = 1009,
-    LeftPanel = 1004,   // the status panel's surface
+    LeftPanel = 1004, // the status panel's surface
     FlightDisplay = 1026,
     HiddenLanding = 1082, // a landing button no template shows; acknowledged all the same
 };
@@ -65,10 +65,10 @@ enum : int {
 
     ControlGroup = 1093,
     ShowError = 1028,
-    AutoReturn = 1503,   // "NA Retrun" / "Auto return"
-    RouteLoop = 1012,    // "Not Loop" / "Loop Rt"
-    RcSource = 1009,     // "RC" / "DRRC"
-    AutoPhoto = 1001,    // "NA Photo" / "Auto Photo"
+    AutoReturn = 1503, // "NA Retrun" / "Auto return"
+    RouteLoop = 1012,  // "Not Loop" / "Loop Rt"
+    RcSource = 1009,   // "RC" / "DRRC"
+    AutoPhoto = 1001,  // "NA Photo" / "Auto Photo"
     TakePhoto = 1008,
     PhotoTrigger = 1004, // "Timing-PG" / "E-Dis-PG"
     RcEnable = 1002,     // "RC Disable" / "RC Enable"
@@ -112,6 +112,7 @@ enum : int {
 // Param1 page: flight parameters, take-off parameters and the control gains.
 // Each row has a label, an edit (three for a gain row), a unit and a Set button.
 namespace Param1Page {
+// clang-format off
 enum : int {
     FlightGroup = 1092,
     TargetSpeedLabel = 1059, TargetSpeedEdit = 1012, TargetSpeedUnit = 1073, SetTargetSpeed = 1042,
@@ -137,10 +138,12 @@ enum : int {
     Read = 1043,
     Save = 1072,
 };
+// clang-format on
 } // namespace Param1Page
 
 // Param2 page: servo reversal, the link's rates, installation, mixing, the gyro.
 namespace Param2Page {
+// clang-format off
 enum : int {
     ServoGroup = 1092,
     ReverseAileron = 1019, ReverseAileronLabel = 1096, // "ALT REV"
@@ -167,10 +170,12 @@ enum : int {
     GyroInit = 1526,
     RecordServoNeutral = 1525,
 };
+// clang-format on
 } // namespace Param2Page
 
 // Route page: the waypoint list and its entry, planning and transfer.
 namespace RoutePage {
+// clang-format off
 enum : int {
     RouteGroup = 1092,
     WaypointList = 1010,
@@ -199,6 +204,7 @@ enum : int {
     ListSelected = 1197,
     ListDoubleClicked = 1198,
 };
+// clang-format on
 } // namespace RoutePage
 
 // The map's tools: the map component's own, and the station's custom tools.

@@ -23,7 +23,7 @@ public:
 
 private:
     QPointer<QWidget> window_;
-    QPoint pressAt_; // global
+    QPoint pressAt_;  // global
     QPoint windowAt_; // the window's position at the press
     bool armed_ = false;
     bool following_ = false;

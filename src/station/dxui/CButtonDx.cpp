@@ -91,17 +91,18 @@ QString CButtonDx::caption(int kind)
 {
     captureCaptions();
     switch (kind) {
-    case -1: return lit ? unlitCaption : litCaption;
-    case 0: return text();
-    case 1: return lit ? litCaption : unlitCaption;
-    default: return {};
+    case -1:
+        return lit ? unlitCaption : litCaption;
+    case 0:
+        return text();
+    case 1:
+        return lit ? litCaption : unlitCaption;
+    default:
+        return {};
     }
 }
 
-QFont CButtonDx::captionFont() const
-{
-    return ownFont_ ? ownFont_->font : looks_ ? looks_->font.font : font();
-}
+QFont CButtonDx::captionFont() const { return ownFont_ ? ownFont_->font : looks_ ? looks_->font.font : font(); }
 
 void CButtonDx::announceStates()
 {
@@ -180,8 +181,9 @@ void CButtonDx::paintEvent(QPaintEvent *)
         QPainter(this).fillRect(rect(), Qt::black);
         return;
     }
-    const int wanted = !isEnabled() ? STATE_DISABLED : isDown() ? STATE_PRESSED
-                       : (drawState == STATE_LIT ? STATE_LIT : STATE_NORMAL);
+    const int wanted = !isEnabled() ? STATE_DISABLED
+                       : isDown()   ? STATE_PRESSED
+                                    : (drawState == STATE_LIT ? STATE_LIT : STATE_NORMAL);
     if (wanted != drawState) {
         drawState = wanted;
         frontValid_ = false;

@@ -43,10 +43,7 @@ int CDlgDx::pacingForText(const QString &text)
     return value;
 }
 
-int CDlgDx::pacingForSlider(int p)
-{
-    return p > 40 ? 6 * p - 200 : p;
-}
+int CDlgDx::pacingForSlider(int p) { return p > 40 ? 6 * p - 200 : p; }
 
 void CDlgDx::connectNotifications()
 {
@@ -65,10 +62,12 @@ void CDlgDx::connectNotifications()
     auto *list = findChild<QListWidget *>(QString::number(RoutePage::WaypointList));
     if (list) {
         connect(list, &QListWidget::currentRowChanged, this, [this] {
-            platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, RoutePage::ListSelected, templateId_);
+            platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, RoutePage::ListSelected,
+                           templateId_);
         });
         connect(list, &QListWidget::itemDoubleClicked, this, [this] {
-            platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, RoutePage::ListDoubleClicked, templateId_);
+            platform::post(platform::mainWindow(), platform::MSG_OPERATOR_COMMAND, RoutePage::ListDoubleClicked,
+                           templateId_);
         });
     }
 }

@@ -27,9 +27,9 @@
 
 namespace {
 
-constexpr std::uint32_t CAPTION_COLOUR = 0xF000C0F0;   // labels, on the page picture
-constexpr std::uint32_t BUTTON_CAPTION = 0xFFF4FAFF;   // on the dark button plates
-constexpr unsigned GROUP_COLOUR = 0x00FFC000; // light blue, as 0x00BBGGRR
+constexpr std::uint32_t CAPTION_COLOUR = 0xF000C0F0; // labels, on the page picture
+constexpr std::uint32_t BUTTON_CAPTION = 0xFFF4FAFF; // on the dark button plates
+constexpr unsigned GROUP_COLOUR = 0x00FFC000;        // light blue, as 0x00BBGGRR
 
 QStringList replayIntervals()
 {
@@ -88,15 +88,16 @@ CDlgTools::CDlgTools(QWidget *parent)
     setPalette(palette);
     setAutoFillBackground(true);
     // The system controls of the pages in the panel's dark colours.
-    setStyleSheet(QString::fromLatin1(
-        "QTabBar::tab { color: #00C0F0; background: #0E1624; border: 1px solid #1E3A66; padding: 2px 2px; }"
-        "QTabBar::tab:selected { background: #1E3A66; color: #E0F4FF; }"
-        "QLineEdit, QComboBox, QListWidget { color: #E0F4FF; background: #0A1220; border: 1px solid #2A5A8C; }"
-        "QComboBox QAbstractItemView { color: #E0F4FF; background: #0A1220; selection-background-color: #1E3A66; }"
-        "QProgressBar { background: #0A1220; border: 1px solid #2A5A8C; }"
-        "QProgressBar::chunk { background: #1C9CB8; }"
-        "QPushButton#%1 { color: #00C0F0; background: #0E1624; border: 1px solid #1E3A66; }")
-                      .arg(ToolPanel::Hide));
+    setStyleSheet(
+        QString::fromLatin1(
+            "QTabBar::tab { color: #00C0F0; background: #0E1624; border: 1px solid #1E3A66; padding: 2px 2px; }"
+            "QTabBar::tab:selected { background: #1E3A66; color: #E0F4FF; }"
+            "QLineEdit, QComboBox, QListWidget { color: #E0F4FF; background: #0A1220; border: 1px solid #2A5A8C; }"
+            "QComboBox QAbstractItemView { color: #E0F4FF; background: #0A1220; selection-background-color: #1E3A66; }"
+            "QProgressBar { background: #0A1220; border: 1px solid #2A5A8C; }"
+            "QProgressBar::chunk { background: #1C9CB8; }"
+            "QPushButton#%1 { color: #00C0F0; background: #0E1624; border: 1px solid #1E3A66; }")
+            .arg(ToolPanel::Hide));
 }
 
 CDlgTools::~CDlgTools()
@@ -244,8 +245,9 @@ void CDlgTools::buildPage(int index)
         widget->setGeometry(place);
         widget->setFont(pageFont);
         widget->setVisible(!c.hidden);
-        if (c.kind == ControlTemplate::BUTTON || c.kind == ControlTemplate::STATIC || c.kind == ControlTemplate::GROUP ||
-            c.kind == ControlTemplate::SLIDER || c.kind == ControlTemplate::PROGRESS)
+        if (c.kind == ControlTemplate::BUTTON || c.kind == ControlTemplate::STATIC ||
+            c.kind == ControlTemplate::GROUP || c.kind == ControlTemplate::SLIDER ||
+            c.kind == ControlTemplate::PROGRESS)
             page->registerControl(c.id, widget);
     }
     // The looks come last, once every control has its place on the page.

@@ -13,10 +13,7 @@ void CGroupBoxDx::mousePressEvent(QMouseEvent *e) { e->ignore(); }
 void CGroupBoxDx::mouseMoveEvent(QMouseEvent *e) { e->ignore(); }
 void CGroupBoxDx::mouseReleaseEvent(QMouseEvent *e) { e->ignore(); }
 
-QColor CGroupBoxDx::fromColorRef(unsigned c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
+QColor CGroupBoxDx::fromColorRef(unsigned c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 void CGroupBoxDx::setColours(unsigned caption, unsigned frame)
 {

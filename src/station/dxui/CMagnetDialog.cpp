@@ -102,12 +102,18 @@ QRect followParent(QRect f, const DockState &state, QRect p)
 {
     const int w = f.width(), h = f.height();
     switch (state.docked ? state.dockSide : DOCK_FREE) {
-    case DOCK_LEFT: return QRect(p.x() - w, p.y() + state.dockOffset, w, h);
-    case DOCK_RIGHT: return QRect(p.x() + p.width(), p.y() + state.dockOffset, w, h);
-    case DOCK_ABOVE: return QRect(p.x() + state.dockOffset, p.y() - h, w, h);
-    case DOCK_BELOW: return QRect(p.x() + state.dockOffset, p.y() + p.height(), w, h);
-    case DOCK_INSIDE: return QRect(p.x() + state.dockOffset, p.y() + p.height() - INSIDE_GAP - h, w, h);
-    default: return f;
+    case DOCK_LEFT:
+        return QRect(p.x() - w, p.y() + state.dockOffset, w, h);
+    case DOCK_RIGHT:
+        return QRect(p.x() + p.width(), p.y() + state.dockOffset, w, h);
+    case DOCK_ABOVE:
+        return QRect(p.x() + state.dockOffset, p.y() - h, w, h);
+    case DOCK_BELOW:
+        return QRect(p.x() + state.dockOffset, p.y() + p.height(), w, h);
+    case DOCK_INSIDE:
+        return QRect(p.x() + state.dockOffset, p.y() + p.height() - INSIDE_GAP - h, w, h);
+    default:
+        return f;
     }
 }
 

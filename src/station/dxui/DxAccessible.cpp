@@ -41,10 +41,7 @@ public:
         return s;
     }
 
-    QStringList actionNames() const override
-    {
-        return QStringList {pressAction()} + QAccessibleWidget::actionNames();
-    }
+    QStringList actionNames() const override { return QStringList {pressAction()} + QAccessibleWidget::actionNames(); }
 
     void doAction(const QString &action) override
     {

@@ -9,10 +9,7 @@
 
 namespace {
 
-QColor argb(std::uint32_t c)
-{
-    return QColor::fromRgba(c);
-}
+QColor argb(std::uint32_t c) { return QColor::fromRgba(c); }
 
 // QRect keeps right = left + width - 1; the drawing operations take the
 // Windows convention of exclusive right and bottom edges.
@@ -88,7 +85,8 @@ void applyColourKey(QImage &picture)
 
 void LoadTexture(DxTexture &texture, const DxContext *, int resourceId)
 {
-    const QString failure = QStringLiteral("Failed in calling D3DXCreateTextureFromResource with ID(%1)").arg(resourceId);
+    const QString failure =
+        QStringLiteral("Failed in calling D3DXCreateTextureFromResource with ID(%1)").arg(resourceId);
     QImage picture(QStringLiteral(":/res/images/%1.png").arg(resourceId));
     if (picture.isNull())
         throw CDxException(failure.left(127));
@@ -109,8 +107,7 @@ int presetSizeFor(int width, int height)
     return 2048;
 }
 
-void LoadPresetTexture(const DxContext *context, int width, int height, DxTexture &texture,
-                       const int (&presetIds)[7])
+void LoadPresetTexture(const DxContext *context, int width, int height, DxTexture &texture, const int (&presetIds)[7])
 {
     int size = presetSizeFor(width, height);
     if (size == 0) {

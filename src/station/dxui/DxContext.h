@@ -21,8 +21,8 @@
 #include <cstdint>
 
 struct DxContext {
-    QPointer<QWidget> window;   // the main window
-    QImage backBuffer;          // ARGB32 premultiplied, fixed at creation
+    QPointer<QWidget> window; // the main window
+    QImage backBuffer;        // ARGB32 premultiplied, fixed at creation
     std::uint32_t clearColour = 0xFF6495ED;
     // While set, drawing is limited to this part of the back buffer: a
     // window that will present only part of what it draws says which.
@@ -36,8 +36,8 @@ class QPainter;
 void beginBackBuffer(QPainter &painter, DxContext &context);
 
 struct DxTexture {
-    QImage image;               // ARGB32 premultiplied; null until loaded
-    QRect sourceRect;           // the part that is drawn
+    QImage image;     // ARGB32 premultiplied; null until loaded
+    QRect sourceRect; // the part that is drawn
     int width = 0, height = 0;
     std::uint32_t colour = 0xFFFFFFFF; // modulation colour of every draw
     float pivotX = 0, pivotY = 0;      // rotation centre, back-buffer pixels
@@ -61,8 +61,14 @@ struct DxLine {
 
 // Text format flags.
 enum : std::uint32_t {
-    DT_LEFT = 0x00, DT_CENTER = 0x01, DT_RIGHT = 0x02, DT_VCENTER = 0x04, DT_BOTTOM = 0x08,
-    DT_WORDBREAK = 0x10, DT_SINGLELINE = 0x20, DT_NOCLIP = 0x100,
+    DT_LEFT = 0x00,
+    DT_CENTER = 0x01,
+    DT_RIGHT = 0x02,
+    DT_VCENTER = 0x04,
+    DT_BOTTOM = 0x08,
+    DT_WORDBREAK = 0x10,
+    DT_SINGLELINE = 0x20,
+    DT_NOCLIP = 0x100,
 };
 
 struct DxFont {

@@ -8,6 +8,7 @@ using C = ControlTemplate;
 
 // Control page (171 x 314 units): three groups, buttons 45 x 15 in columns
 // at x 7, 63 and 119.
+// clang-format off
 PageTemplate controlPage()
 {
     auto button = [](int id, int column, int y, const char *caption) {
@@ -214,6 +215,7 @@ PageTemplate routePage()
         {C::BUTTON, RoutePage::SurveyHorizontal, 87, 264, 77, 16, "Select Rect H"},
     }};
 }
+// clang-format on
 
 } // namespace
 

@@ -15,9 +15,9 @@ struct ControlTemplate {
 };
 
 struct PageTemplate {
-    int templateId;      // also the page identifier of its commands
-    int pictureId;       // the page picture
-    const char *tab;     // the tab's caption at start
+    int templateId;  // also the page identifier of its commands
+    int pictureId;   // the page picture
+    const char *tab; // the tab's caption at start
     std::vector<ControlTemplate> controls;
 };
 

@@ -78,10 +78,12 @@ std::vector<RowCaption> makeTable()
         t.push_back({PAGE_PARAM2, control, from, 0, nullptr, false});
     using namespace RoutePage;
     t.push_back({PAGE_ROUTE, WaypointList, 0, TEXT_WAYPOINT_LIST_NAME, nullptr, false});
+    // clang-format off
     const std::pair<int, int> routeEdits[] = {
         {LatEdit, LatLabel}, {LonEdit, LonLabel}, {AltEdit, AltLabel},
         {LineSpacingEdit, LineSpacingLabel}, {DisBufferEdit, DisBufferLabel},
     };
+    // clang-format on
     for (const auto &[control, from] : routeEdits)
         t.push_back({PAGE_ROUTE, control, from, 0, nullptr, false});
     return t;
@@ -105,8 +107,7 @@ void nameByRow(CDlgDx *page, const std::function<QString(int)> &text)
         QWidget *control = page->control(r.control);
         if (!control)
             continue;
-        QString name = r.captionFrom ? captionOf(page->control(r.captionFrom))
-                                     : text ? text(r.textNumber) : QString();
+        QString name = r.captionFrom ? captionOf(page->control(r.captionFrom)) : text ? text(r.textNumber) : QString();
         name = name.trimmed();
         if (r.suffix)
             name += QLatin1Char(' ') + QLatin1String(r.suffix);

@@ -95,7 +95,7 @@ int FlightDisplay::pitchOffset(float shownPitch) { return static_cast<int>(shown
 std::vector<FlightDisplay::TapeMark> FlightDisplay::tapeMarks(int v, QRect r)
 {
     const int top = r.y(), bottom = r.y() + r.height();
-    const int step = r.height() / 4;      // between labelled ticks, 10 units apart
+    const int step = r.height() / 4; // between labelled ticks, 10 units apart
     const int perUnit = r.height() / 40;
     const int offset = v >= 0 ? (v + 20) * perUnit : v * perUnit;
     const int phase = top + offset % step; // the remainder keeps the offset's sign
@@ -135,7 +135,8 @@ void FlightDisplay::DrawTape(DxContext *context, DxLine &line, DxFont &font, int
         DrawLineDx(QPointF(xSpine, mark.y), QPointF(mark.labelled ? xFar : halfFar, mark.y), context, nullptr, line);
         if (mark.labelled) {
             const int y = static_cast<int>(mark.y);
-            DrawTextDx(font, QString::number(mark.label), context, nullptr, ltrb(labelLeft, y - 8, labelLeft + 64, y + 8));
+            DrawTextDx(font, QString::number(mark.label), context, nullptr,
+                       ltrb(labelLeft, y - 8, labelLeft + 64, y + 8));
         }
     }
     font.format = savedFormat;
@@ -169,10 +170,24 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
     const int warning = shown.link;
     const std::uint32_t alarms = shown.alarms;
     const bool pulsing = alarms != 0 || warning == TEXT_LINK_LOST;
-    const Look look {shownHeading, shownRoll,  shownPitch,  shownSpeed,      shownAltitude,
-                     speedBugOffset, altitudeBugOffset, s.heading, s.pitch, s.roll,
-                     s.target_speed, s.target_altitude, s.gps_speed, s.altitude, alarms,
-                     warning,      pulsing ? warningAlpha : 0, LanguageTable::instance().generation()};
+    const Look look {shownHeading,
+                     shownRoll,
+                     shownPitch,
+                     shownSpeed,
+                     shownAltitude,
+                     speedBugOffset,
+                     altitudeBugOffset,
+                     s.heading,
+                     s.pitch,
+                     s.roll,
+                     s.target_speed,
+                     s.target_altitude,
+                     s.gps_speed,
+                     s.altitude,
+                     alarms,
+                     warning,
+                     pulsing ? warningAlpha : 0,
+                     LanguageTable::instance().generation()};
     if (drawnValid_ && look == drawn_) {
         if (pulsing)
             stepWarningPulse();
@@ -209,26 +224,31 @@ void FlightDisplay::DrawFlightDisplay(DxContext *context, QWidget *surface, cons
     DrawFrameDx(ltrb(CX - 24, CY - 108, CX + 24, CY - 92), context, line_, 1.0f, 0x00FFFFFF, 0xFF000000);
     labelFont_.format = DT_CENTER | DT_VCENTER;
     labelFont_.colour = 0xF0FFFFFF;
-    DrawTextDx(labelFont_, QString::asprintf("%.2f", s.heading), context, surface, ltrb(CX - 24, CY - 108, CX + 24, CY - 92));
+    DrawTextDx(labelFont_, QString::asprintf("%.2f", s.heading), context, surface,
+               ltrb(CX - 24, CY - 108, CX + 24, CY - 92));
 
     // Labels.
     labelFont_.format = DT_LEFT;
     DrawTextDx(labelFont_, text(14), context, surface, ltrb(CX - 144, CY + 88, CX - 16, CY + 104));
     DrawTextDx(labelFont_, text(15), context, surface, ltrb(CX + 96, CY + 88, CX + 224, CY + 104));
     DrawTextDx(labelFont_, formatted(16, double(s.pitch)), context, surface, ltrb(CX - 64, CY + 88, CX + 64, CY + 104));
-    DrawTextDx(labelFont_, formatted(17, double(-s.roll)), context, surface, ltrb(CX + 16, CY + 88, CX + 144, CY + 104));
-    DrawTextDx(labelFont_, formatted(18, double(s.target_speed)), context, surface, ltrb(CX - 160, CY - 104, CX - 32, CY - 88));
+    DrawTextDx(labelFont_, formatted(17, double(-s.roll)), context, surface,
+               ltrb(CX + 16, CY + 88, CX + 144, CY + 104));
+    DrawTextDx(labelFont_, formatted(18, double(s.target_speed)), context, surface,
+               ltrb(CX - 160, CY - 104, CX - 32, CY - 88));
     DrawTextDx(labelFont_, formatted(19, static_cast<int>(s.target_altitude)), context, surface,
                ltrb(CX + 60, CY - 104, CX + 188, CY - 88));
 
     // Speed and altitude readouts.
     DrawLineDx(QPointF(CX - 152, CY), QPointF(CX - 104, CY), context, surface, line_);
     DrawFrameDx(ltrb(CX - 152, CY - 8, CX - 112, CY + 8), context, line_, 1.0f, 0x00FFFFFF, 0xFF000000);
-    DrawTextDx(labelFont_, QString::asprintf("%.1f", s.gps_speed), context, surface, ltrb(CX - 152, CY - 8, CX - 112, CY + 8));
+    DrawTextDx(labelFont_, QString::asprintf("%.1f", s.gps_speed), context, surface,
+               ltrb(CX - 152, CY - 8, CX - 112, CY + 8));
     labelFont_.format = DT_RIGHT;
     DrawLineDx(QPointF(CX + 104, CY), QPointF(CX + 152, CY), context, surface, line_);
     DrawFrameDx(ltrb(CX + 112, CY - 8, CX + 152, CY + 8), context, line_, 1.0f, 0x00FFFFFF, 0xFF000000);
-    DrawTextDx(labelFont_, QString::asprintf("%.1f", s.altitude), context, surface, ltrb(CX + 112, CY - 8, CX + 152, CY + 8));
+    DrawTextDx(labelFont_, QString::asprintf("%.1f", s.altitude), context, surface,
+               ltrb(CX + 112, CY - 8, CX + 152, CY + 8));
 
     if (warning) {
         // Stale: the last picture, dimmed, under the warning.
@@ -319,8 +339,8 @@ void FlightDisplay::linkWarning(DxContext *context, QWidget *surface, int textNu
     QPainter painter(&context->backBuffer);
     painter.fillRect(band, QColor(0, 0, 0, 190));
     painter.end();
-    warningFont_.colour = pulsing ? (static_cast<std::uint32_t>(std::max(warningAlpha, 160)) << 24) | 0xFF3030
-                                  : 0xFFFFB000;
+    warningFont_.colour =
+        pulsing ? (static_cast<std::uint32_t>(std::max(warningAlpha, 160)) << 24) | 0xFF3030 : 0xFFFFB000;
     warningFont_.format = DT_CENTER | DT_VCENTER;
     DrawTextDx(warningFont_, text(textNumber), context, surface, band);
 }

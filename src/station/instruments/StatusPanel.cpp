@@ -99,13 +99,15 @@ StatusPanel::Content StatusPanel::compose(const TelemetryState &s, const LinkHea
     std::size_t n = 0;
     for (const Readout &r : READOUTS) {
         const float value = s.*(r.value);
-        c.readouts[n++] = r.kind == WHOLE ? formatted(r.format, static_cast<int>(value)) : formatted(r.format, double(value));
+        c.readouts[n++] =
+            r.kind == WHOLE ? formatted(r.format, static_cast<int>(value)) : formatted(r.format, double(value));
     }
     c.readouts[n++] = formatted(50, static_cast<int>(s.side_offset));
     c.readouts[n++] = text(s.position_valid ? 55 : 56);
     // The station's own measure of its link, beside the aircraft's report.
     const QByteArray quality = link.quality < 0 ? QByteArrayLiteral("--%") : QByteArray::number(link.quality) + '%';
-    c.link = QString::asprintf(text(TEXT_LINK_FIGURES).toUtf8().constData(), double(link.frameRate), quality.constData());
+    c.link =
+        QString::asprintf(text(TEXT_LINK_FIGURES).toUtf8().constData(), double(link.frameRate), quality.constData());
     c.stale = link.stale;
     c.language = LanguageTable::instance().generation();
     return c;

@@ -12,7 +12,7 @@
 
 struct StripValues {
     bool haveScale = false;
-    double scaleMetres = 0;        // ground length of the 240-pixel scale bar
+    double scaleMetres = 0; // ground length of the 240-pixel scale bar
     double mouseLatitude = 0, mouseLongitude = 0;
     QString statusMessage;
     double statusAge = 0; // seconds since the message came
@@ -31,8 +31,7 @@ public:
     // state or of language shows at once; numbers that only moved are
     // drawn at most every READOUT_INTERVAL_MS, as often as an eye reads
     // them. A stale link dims the readouts.
-    void DrawStatusPanel(DxContext *context, QWidget *panel, const TelemetryState &state,
-                         const LinkHealth &link = {});
+    void DrawStatusPanel(DxContext *context, QWidget *panel, const TelemetryState &state, const LinkHealth &link = {});
     static constexpr int READOUT_INTERVAL_MS = 200;
     static constexpr double FRESH_SECONDS = 10;
     static constexpr std::uint32_t OLD_MESSAGE = 0xF08890A0;
@@ -41,8 +40,8 @@ public:
     // Draws the strip over the top of `window` from x = 318, 24 pixels high,
     // when its texts differ from those it shows (or `force`). A message
     // older than FRESH_SECONDS is greyed and says how old it is.
-    void DrawStatusStrip(DxContext *context, QWidget *window, const DxTexture &background,
-                         const TelemetryState &state, const StripValues &values, bool force = false);
+    void DrawStatusStrip(DxContext *context, QWidget *window, const DxTexture &background, const TelemetryState &state,
+                         const StripValues &values, bool force = false);
     // The status line as the strip shows it now, its age included.
     const QString &statusLine() const { return strip_.message; }
     // The next drawing draws whatever it shows (after a surface lost it).

@@ -9,6 +9,7 @@ namespace {
 // itself.
 using namespace wire::command;
 
+// clang-format off
 constexpr AckEntry ACK_TABLE[] = {
     {GYRO_INIT, PAGE_PARAM2, {Param2Page::GyroInit}, 1},
     {INSTALLATION, PAGE_PARAM2, {Param2Page::Installation}, 1},
@@ -53,6 +54,7 @@ constexpr AckEntry ACK_TABLE[] = {
     {TAKEOFF_THROTTLE, PAGE_PARAM1, {Param1Page::SetTakeoffThrottle}, 1},
     {TAKEOFF_SPEED, PAGE_PARAM1, {Param1Page::SetTakeoffSpeed}, 1},
 };
+// clang-format on
 
 } // namespace
 

@@ -13,8 +13,8 @@ QString formatLine(const std::array<std::int32_t, 6> &clock, const std::int32_t 
     // The clock holds hour, minute, second, month, day, year. Each field is
     // two digits so that every line keeps its fixed width.
     auto two = [](std::int32_t v) { return ((v % 100) + 100) % 100; };
-    QString line = QString::asprintf("%02d-%02d-%02d %02d:%02d:%02d", two(clock[5]), two(clock[3]),
-                                     two(clock[4]), two(clock[0]), two(clock[1]), two(clock[2]));
+    QString line = QString::asprintf("%02d-%02d-%02d %02d:%02d:%02d", two(clock[5]), two(clock[3]), two(clock[4]),
+                                     two(clock[0]), two(clock[1]), two(clock[2]));
     for (int i = 0; i < count; ++i)
         line += QString::asprintf(",%02X", static_cast<unsigned>(bytes[i]) & 0xFFu);
     line += QStringLiteral("\r\n");

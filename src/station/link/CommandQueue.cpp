@@ -75,8 +75,7 @@ void CommandQueue::retry(int tick)
     }
 }
 
-void submit_command(const QString &name, DataLink *link, CommandSender *sender, int count,
-                    const int *bytes)
+void submit_command(const QString &name, DataLink *link, CommandSender *sender, int count, const int *bytes)
 {
     CommandRecord record;
     record.link = link;
@@ -85,12 +84,11 @@ void submit_command(const QString &name, DataLink *link, CommandSender *sender, 
     record.count = std::min(record.count, CommandRecord::MAX_BYTES);
     record.sender = sender;
     record.setName(name);
-    platform::send(platform::mainWindow(), platform::MSG_QUEUE_COMMAND,
-                   reinterpret_cast<platform::WParam>(&record), 0);
+    platform::send(platform::mainWindow(), platform::MSG_QUEUE_COMMAND, reinterpret_cast<platform::WParam>(&record), 0);
 
     static const std::array<std::int32_t, 6> noClock {};
-    const QString line = commandlog::formatLine(link ? link->vehicle_clock() : noClock, record.bytes.data(),
-                                                record.count);
+    const QString line =
+        commandlog::formatLine(link ? link->vehicle_clock() : noClock, record.bytes.data(), record.count);
     if (!commandlog::append(line)) {
         static bool told = false;
         if (!told)
@@ -101,8 +99,7 @@ void submit_command(const QString &name, DataLink *link, CommandSender *sender, 
     }
 }
 
-void submit_command(const QString &name, DataLink *link, CommandSender *sender,
-                    std::initializer_list<int> bytes)
+void submit_command(const QString &name, DataLink *link, CommandSender *sender, std::initializer_list<int> bytes)
 {
     submit_command(name, link, sender, static_cast<int>(bytes.size()), bytes.begin());
 }

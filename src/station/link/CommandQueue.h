@@ -69,7 +69,5 @@ public:
 
 // Submits a command: queues it with the main window (message 1180) and
 // appends its line to the command log. Bytes past 32 are ignored.
-void submit_command(const QString &name, DataLink *link, CommandSender *sender,
-                    std::initializer_list<int> bytes);
-void submit_command(const QString &name, DataLink *link, CommandSender *sender, int count,
-                    const int *bytes);
+void submit_command(const QString &name, DataLink *link, CommandSender *sender, std::initializer_list<int> bytes);
+void submit_command(const QString &name, DataLink *link, CommandSender *sender, int count, const int *bytes);

@@ -95,16 +95,12 @@ int DataLink::on_serial_data()
     return result;
 }
 
-int DataLink::receive(const std::uint8_t *data, std::size_t count)
-{
-    return rx_.feedRead(data, count);
-}
+int DataLink::receive(const std::uint8_t *data, std::size_t count) { return rx_.feedRead(data, count); }
 
 void DataLink::deliver(wire::FrameBody &body)
 {
     const std::uint8_t type = rx_.rx_buffer[3];
-    platform::send(consumer_window_, platform::MSG_DOWNLINK_FRAME, type,
-                   reinterpret_cast<platform::LParam>(&body));
+    platform::send(consumer_window_, platform::MSG_DOWNLINK_FRAME, type, reinterpret_cast<platform::LParam>(&body));
     if (type == wire::frame::STATUS)
         for (std::size_t i = 0; i < vehicle_clock_.size(); ++i)
             vehicle_clock_[i] = rx_.rx_buffer[30 + i];

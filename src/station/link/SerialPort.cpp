@@ -20,6 +20,7 @@ struct Rate {
     speed_t code;
 };
 
+// clang-format off
 constexpr Rate RATES[] = {
     {1200, B1200},       {2400, B2400},       {4800, B4800},       {9600, B9600},
     {19200, B19200},     {38400, B38400},     {57600, B57600},     {115200, B115200},
@@ -27,6 +28,7 @@ constexpr Rate RATES[] = {
     {921600, B921600},   {1000000, B1000000}, {1152000, B1152000}, {1500000, B1500000},
     {2000000, B2000000},
 };
+// clang-format on
 
 // Sum of the line-error counters of a real UART; drivers without counters
 // (USB adapters, pseudo-terminals) report none.
@@ -35,8 +37,7 @@ unsigned long lineErrorCount(int fd)
     serial_icounter_struct counts {};
     if (ioctl(fd, TIOCGICOUNT, &counts) != 0)
         return 0;
-    return static_cast<unsigned long>(counts.frame) + counts.parity + counts.overrun +
-           counts.brk + counts.buf_overrun;
+    return static_cast<unsigned long>(counts.frame) + counts.parity + counts.overrun + counts.brk + counts.buf_overrun;
 }
 
 } // namespace
@@ -194,8 +195,7 @@ void _thread_com::close()
 void _thread_com::notify_received()
 {
     if (notify_window)
-        platform::post(notify_window, platform::MSG_SERIAL_DATA,
-                       static_cast<platform::WParam>(port), 0);
+        platform::post(notify_window, platform::MSG_SERIAL_DATA, static_cast<platform::WParam>(port), 0);
 }
 
 void _thread_com::rearm()

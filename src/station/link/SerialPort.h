@@ -24,9 +24,9 @@ public:
 
     bool is_valid() const { return handle >= 0; }
 
-    int port = 0;        // 1..1024 while open
-    int handle = -1;     // the open device, -1 when closed
-    termios dcb {};      // line settings applied at open
+    int port = 0;    // 1..1024 while open
+    int handle = -1; // the open device, -1 when closed
+    termios dcb {};  // line settings applied at open
     speed_t baud = B19200;
 
     // Writes into `dcb`: the speed (false when the system has no such rate),

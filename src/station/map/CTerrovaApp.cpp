@@ -13,25 +13,24 @@
 namespace {
 
 // The custom tools, in the order they are defined: (number, kind).
+// clang-format off
 constexpr int CUSTOM_TOOLS[][2] = {
     {MapTool::Spare999, 0},       {MapTool::Spare998, 1},         {MapTool::RouteByMouse, 4},
     {MapTool::ReturnPoint, 0},    {MapTool::ParachutePoint, 0},   {MapTool::Mask, 0},
     {MapTool::SurveyHorizontal, 3}, {MapTool::SurveyVertical, 3}, {MapTool::MoveWaypoint, 0},
     {MapTool::ClickPoint, 0},
 };
+// clang-format on
 
 } // namespace
 
-QColor colourFromBgr(unsigned c)
-{
-    return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
+QColor colourFromBgr(unsigned c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 CTerrovaApp::CTerrovaApp()
     : clock_([] {
-          return qint64(std::chrono::duration_cast<std::chrono::milliseconds>(
-                            std::chrono::steady_clock::now().time_since_epoch())
-                            .count());
+          return qint64(
+              std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+                  .count());
       })
 {
     TrackRing_.fill(-1);
@@ -184,10 +183,7 @@ void CTerrovaApp::CentreMap(double longitude, double latitude)
         control_->setCentre(longitude, latitude);
 }
 
-QPointF CTerrovaApp::ScreenToMap(QPointF pixel) const
-{
-    return control_ ? control_->screenToMap(pixel) : QPointF();
-}
+QPointF CTerrovaApp::ScreenToMap(QPointF pixel) const { return control_ ? control_->screenToMap(pixel) : QPointF(); }
 
 double CTerrovaApp::MapDistance(double x1, double y1, double x2, double y2) const
 {

@@ -35,7 +35,7 @@ enum PointSlot : int {
     SLOT_FIRST_WAYPOINT = 1,
     SLOT_LAST_WAYPOINT = 98,
     SLOT_PARACHUTE = 99,
-    SLOT_AIRCRAFT = 100, // the last fix
+    SLOT_AIRCRAFT = 100,  // the last fix
     SLOT_LEG_START = 101, // the leg the aircraft reports
     SLOT_LEG_END = 102,
     SLOT_CLICK_POINT = 103,
@@ -67,10 +67,10 @@ public:
     // The map is ready; when not, tells the operator so first.
     bool CheckMapReady();
 
-    int AddSymbol(int character, unsigned colour, int rotation, int labelNumber, int labelAltitude,
-                  double longitude, double latitude);
-    int AddLine(int attributeA, unsigned colour, int attributeB, double longitude1, double latitude1,
-                double longitude2, double latitude2);
+    int AddSymbol(int character, unsigned colour, int rotation, int labelNumber, int labelAltitude, double longitude,
+                  double latitude);
+    int AddLine(int attributeA, unsigned colour, int attributeB, double longitude1, double latitude1, double longitude2,
+                double latitude2);
     void RemoveFeature(int &id);
     // Empties a layer, the animation layer unless told otherwise; emptying
     // the animation layer also forgets the point table.

@@ -113,8 +113,8 @@ void CTerrovaApp::UpdateAircraft(double heading, int altitude, double latitude, 
         CentreMap(longitude, latitude);
 }
 
-void CTerrovaApp::SetCurrentLeg(double startLongitude, double startLatitude, double endLongitude,
-                                double endLatitude, int endAltitude)
+void CTerrovaApp::SetCurrentLeg(double startLongitude, double startLatitude, double endLongitude, double endLatitude,
+                                int endAltitude)
 {
     if (!isPosition(startLongitude, startLatitude) || !isPosition(endLongitude, endLatitude))
         return; // arrows along a leg to nowhere would cross the map

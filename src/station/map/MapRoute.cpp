@@ -237,7 +237,7 @@ WaypointBytes CTerrovaApp::EncodeWaypointSlot(int k)
 }
 
 SurveyPlan::Outcome CTerrovaApp::PlanSurvey(int spacing, int buffer, bool vertical, double x1, double y1, double x2,
-                                           double y2, int altitude)
+                                            double y2, int altitude)
 {
     SurveyRequest request;
     request.vertical = vertical;

@@ -20,6 +20,7 @@ constexpr int GAIN_MAX = 99;
 // km/h in the field, whole metres per second (rounded) on the link.
 int speedByte(int kmh) { return static_cast<int>(std::trunc(kmh / 3.6 + 0.5)); }
 
+// clang-format off
 constexpr SetRow SET_ROWS[] = {
     {P1::SetTargetSpeed, P1::TargetSpeedLabel, {P1::TargetSpeedEdit}, 1, 0, 255, TARGET_SPEED, Encoding::Speed},
     {P1::SetTargetAltitude, P1::TargetAltitudeLabel, {P1::TargetAltitudeEdit}, 1, 0, 9000, TARGET_ALTITUDE,
@@ -45,6 +46,7 @@ constexpr SetRow SET_ROWS[] = {
     {P1::SetTakeoffThrottle, P1::TakeoffThrottleLabel, {P1::TakeoffThrottleEdit}, 1, 0, 99, TAKEOFF_THROTTLE,
      Encoding::Byte},
 };
+// clang-format on
 
 constexpr int ASK_INSTALLATION = 9;
 constexpr int ASK_GYRO_INIT = 8;
@@ -66,8 +68,7 @@ constexpr FixedRow FIXED_ROWS[] = {
     {PAGE_PARAM2, P2::RecordServoNeutral, {RECORD_SERVO_NEUTRAL}, 1, 0, 0},
 };
 
-template <typename Row, typename Match>
-const Row *find(std::span<const Row> rows, Match match)
+template <typename Row, typename Match> const Row *find(std::span<const Row> rows, Match match)
 {
     const auto it = std::find_if(rows.begin(), rows.end(), match);
     return it == rows.end() ? nullptr : &*it;
@@ -75,7 +76,7 @@ const Row *find(std::span<const Row> rows, Match match)
 
 } // namespace
 
-const std::array<int, 6> SERVO_BOXES = {P2::ReverseAileron, P2::ReverseElevator, P2::ReverseThrottle,
+const std::array<int, 6> SERVO_BOXES = {P2::ReverseAileron, P2::ReverseElevator,  P2::ReverseThrottle,
                                         P2::ReverseRudder,  P2::ReverseParachute, P2::ReversePhoto};
 
 std::span<const SetRow> setRows() { return SET_ROWS; }
@@ -103,8 +104,12 @@ std::vector<int> encodeSetRow(const SetRow &row, const std::array<int, 3> &value
     for (int i = 0; i < row.fields; ++i) {
         const int v = values[static_cast<std::size_t>(i)];
         switch (row.encoding) {
-        case Encoding::Speed: bytes.push_back(speedByte(v)); break;
-        case Encoding::Byte: bytes.push_back(v & 0xFF); break;
+        case Encoding::Speed:
+            bytes.push_back(speedByte(v));
+            break;
+        case Encoding::Byte:
+            bytes.push_back(v & 0xFF);
+            break;
         case Encoding::Word:
             bytes.push_back((v >> 8) & 0xFF);
             bytes.push_back(v & 0xFF);
@@ -127,10 +132,14 @@ std::string carriedText(const SetRow &row, int value)
 int listByte(ListByte kind, int position)
 {
     switch (kind) {
-    case ListByte::PositionPlusOne: return (position + 1) & 0xFF;
-    case ListByte::RcRate: return (position * 5 + 10) & 0xFF;
-    case ListByte::Position: return position & 0xFF;
-    case ListByte::Mixing: return ((position & 2) << 6) | (position & 1);
+    case ListByte::PositionPlusOne:
+        return (position + 1) & 0xFF;
+    case ListByte::RcRate:
+        return (position * 5 + 10) & 0xFF;
+    case ListByte::Position:
+        return position & 0xFF;
+    case ListByte::Mixing:
+        return ((position & 2) << 6) | (position & 1);
     }
     return 0;
 }

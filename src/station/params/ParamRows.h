@@ -14,8 +14,8 @@ namespace params {
 // How a Set row's clamped values become the bytes after its command code.
 enum class Encoding {
     Speed, // km/h in the field, whole metres per second (rounded) on the link
-    Byte, // one byte a field, left to right
-    Word, // two bytes, high byte first
+    Byte,  // one byte a field, left to right
+    Word,  // two bytes, high byte first
 };
 
 // A Param1 row: a label whose caption names the command, one or three edits
@@ -34,9 +34,9 @@ struct SetRow {
 // turned into the byte after the code.
 enum class ListByte {
     PositionPlusOne, // telemetry rate: 1 to 10 Hz
-    RcRate, // 10 to 50 Hz in steps of 5
-    Position, // installation direction
-    Mixing, // bit 7 and bit 0 from bits 1 and 0 of the position
+    RcRate,          // 10 to 50 Hz in steps of 5
+    Position,        // installation direction
+    Mixing,          // bit 7 and bit 0 from bits 1 and 0 of the position
 };
 
 struct ListRow {

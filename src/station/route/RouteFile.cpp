@@ -81,7 +81,7 @@ RouteFileContent parseRouteFile(const QByteArray &bytes)
 QByteArray routeFileLine(const RoutePoint &point)
 {
     char line[96];
-    const int n = std::snprintf(line, sizeof line, "%02d,%lf,%lf,%d\r\n", point.number, point.latitude,
-                                point.longitude, point.altitude);
+    const int n = std::snprintf(line, sizeof line, "%02d,%lf,%lf,%d\r\n", point.number, point.latitude, point.longitude,
+                                point.altitude);
     return QByteArray(line, n);
 }

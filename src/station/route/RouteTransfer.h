@@ -105,7 +105,7 @@ private:
     bool route_upload_active_ = false;
     int asking_ = NOT_ASKING; // the download's request in flight: the size, or a point
     bool haveReading_ = false;
-    RoutePoint reading_; // the first reading of that request
+    RoutePoint reading_;               // the first reading of that request
     std::vector<RoutePoint> received_; // confirmed points, placed at the end
     int strays_ = 0;
 };

@@ -16,7 +16,7 @@ struct SurveyRequest {
     // The rectangle's width along the first corner's latitude and its
     // height along the first corner's longitude, in metres.
     double width = 0, height = 0;
-    int waypoints = 0;     // already in the route
+    int waypoints = 0; // already in the route
 };
 
 struct SurveyPoint {

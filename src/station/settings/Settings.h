@@ -12,12 +12,25 @@
 
 struct Settings {
     enum Field {
-        Language, Com, Baud, ReplaySpeed, TelemetryRate, RCRate, InstSetting, MixControl,
-        Lat, Lon, Alti, LineSpacing, DisBuffer, SoundON, FIELDS
+        Language,
+        Com,
+        Baud,
+        ReplaySpeed,
+        TelemetryRate,
+        RCRate,
+        InstSetting,
+        MixControl,
+        Lat,
+        Lon,
+        Alti,
+        LineSpacing,
+        DisBuffer,
+        SoundON,
+        FIELDS
     };
-    static constexpr const char *KEYS[FIELDS] = {"Language", "Com", "Baud", "ReplaySpeed", "TelemetryRate",
-                                                 "RCRate", "InstSetting", "MixControl", "Lat", "Lon", "Alti",
-                                                 "LineSpacing", "DisBuffer", "SoundON"};
+    static constexpr const char *KEYS[FIELDS] = {
+        "Language",   "Com", "Baud", "ReplaySpeed", "TelemetryRate", "RCRate",    "InstSetting",
+        "MixControl", "Lat", "Lon",  "Alti",        "LineSpacing",   "DisBuffer", "SoundON"};
     static constexpr const char *FILE_NAME = "Setting.ini";
 
     std::array<int, FIELDS> values {1, 0, 0, 8, 0, 8, 2, 0, 25, 110, 200, 200, 200, 0};
@@ -28,6 +41,7 @@ struct Settings {
     struct Range {
         int lowest, highest;
     };
+    // clang-format off
     static constexpr Range RANGES[FIELDS] = {
         {INT_MIN, INT_MAX}, // Language: 1 or more English, else Chinese
         {INT_MIN, 1023}, // Com: the port number less one, COM1 to COM1024
@@ -44,6 +58,7 @@ struct Settings {
         {1, 15000}, // DisBuffer
         {INT_MIN, INT_MAX}, // SoundON: 1 on, anything else off
     };
+    // clang-format on
 
     int &operator[](Field f) { return values[f]; }
     int operator[](Field f) const { return values[f]; }

@@ -31,8 +31,8 @@ public:
     static constexpr double CLOCK_STEP = 5.0; // s
 
     enum class Verdict {
-        Taken, // believed
-        Held, // set aside until the next fixes agree with it or not
+        Taken,     // believed
+        Held,      // set aside until the next fixes agree with it or not
         Confirmed, // believed, and so are the fixes held just before it
     };
 

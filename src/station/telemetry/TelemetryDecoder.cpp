@@ -17,11 +17,13 @@ struct Extent {
     std::uint8_t type;
     int highest;
 };
+// clang-format off
 constexpr Extent EXTENTS[] = {
     {frame::NAVIGATION, 26},    {frame::STATUS, 41},       {frame::ATTITUDE, 15},       {frame::PHOTO, 9},
     {frame::ACKNOWLEDGE, 2},    {frame::GYRO_TEST, 5},     {frame::FLIGHT_PARAMS, 11},  {frame::CONTROL_PARAMS, 23},
     {frame::SERVO_REVERSE, 2}, {frame::MIXING, 2},        {frame::ROUTE_SIZE, 2},     {frame::ROUTE_POINT, 12},
 };
+// clang-format on
 
 // The Control page's switch buttons: the bit that sets them and their two
 // captions (text numbers when set and when clear).
@@ -32,6 +34,7 @@ struct SwitchButton {
     int textSet;
     int textClear;
 };
+// clang-format off
 constexpr SwitchButton SWITCHES[] = {
     {3, 5, ControlPage::AutoPhoto, 60, 59},
     {2, 5, ControlPage::AutoReturn, 62, 61},
@@ -40,6 +43,7 @@ constexpr SwitchButton SWITCHES[] = {
     {3, 7, ControlPage::RouteLoop, 68, 67},
     {3, 4, ControlPage::RcEnable, 70, 69},
 };
+// clang-format on
 
 // Control parameters in their read-back frame: the edits of the Param1 page
 // and their bytes.
@@ -47,6 +51,7 @@ struct EditByte {
     int control;
     int position;
 };
+// clang-format off
 constexpr EditByte CONTROL_PARAMS[] = {
     {Param1Page::TurnP, 2},     {Param1Page::TurnI, 3},      {Param1Page::TurnD, 4},
     {Param1Page::AltitudeP, 5}, {Param1Page::AltitudeI, 6},  {Param1Page::AltitudeD, 7},
@@ -56,21 +61,20 @@ constexpr EditByte CONTROL_PARAMS[] = {
     {Param1Page::RollP, 17},    {Param1Page::RollI, 18},     {Param1Page::RollD, 19},
     {Param1Page::TakeoffPitchEdit, 21}, {Param1Page::TakeoffThrottleEdit, 22}, {Param1Page::TakeoffSpeedEdit, 23},
 };
+// clang-format on
 
 // Bits 0 to 5 of the servo reversal read-back, in order.
-constexpr int SERVO_REVERSE_BOXES[] = {Param2Page::ReverseAileron,  Param2Page::ReverseElevator,
-                                       Param2Page::ReverseThrottle, Param2Page::ReverseRudder,
+constexpr int SERVO_REVERSE_BOXES[] = {Param2Page::ReverseAileron,   Param2Page::ReverseElevator,
+                                       Param2Page::ReverseThrottle,  Param2Page::ReverseRudder,
                                        Param2Page::ReverseParachute, Param2Page::ReversePhoto};
 
 bool bit(std::uint8_t byte, int n) { return (byte >> n) & 1; }
 
 } // namespace
 
-TelemetryDecoder::TelemetryDecoder(TelemetryState &state, CommandQueue &queue, StatusMessage &status,
-                                   DataLink &link)
+TelemetryDecoder::TelemetryDecoder(TelemetryState &state, CommandQueue &queue, StatusMessage &status, DataLink &link)
     : state_(state), queue_(queue), status_(status), link_(link)
-{
-}
+{}
 
 int TelemetryDecoder::minimumLength(std::uint8_t type)
 {
@@ -92,19 +96,44 @@ void TelemetryDecoder::onFrame(FrameBody &body)
     if (needed == 0 || body.length() < needed)
         return;
     switch (type) {
-    case frame::NAVIGATION: navigation(body); break;
-    case frame::STATUS: status(body); break;
-    case frame::ATTITUDE: attitude(body); break;
-    case frame::PHOTO: photo(body); break;
-    case frame::ACKNOWLEDGE: acknowledgement(body); break;
-    case frame::GYRO_TEST: gyroTest(body); break;
-    case frame::FLIGHT_PARAMS: flightParameters(body); break;
-    case frame::CONTROL_PARAMS: controlParameters(body); break;
-    case frame::SERVO_REVERSE: servoReverse(body); break;
-    case frame::MIXING: mixing(body); break;
-    case frame::ROUTE_SIZE: routeSize(body); break;
-    case frame::ROUTE_POINT: routePoint(body); break;
-    default: break;
+    case frame::NAVIGATION:
+        navigation(body);
+        break;
+    case frame::STATUS:
+        status(body);
+        break;
+    case frame::ATTITUDE:
+        attitude(body);
+        break;
+    case frame::PHOTO:
+        photo(body);
+        break;
+    case frame::ACKNOWLEDGE:
+        acknowledgement(body);
+        break;
+    case frame::GYRO_TEST:
+        gyroTest(body);
+        break;
+    case frame::FLIGHT_PARAMS:
+        flightParameters(body);
+        break;
+    case frame::CONTROL_PARAMS:
+        controlParameters(body);
+        break;
+    case frame::SERVO_REVERSE:
+        servoReverse(body);
+        break;
+    case frame::MIXING:
+        mixing(body);
+        break;
+    case frame::ROUTE_SIZE:
+        routeSize(body);
+        break;
+    case frame::ROUTE_POINT:
+        routePoint(body);
+        break;
+    default:
+        break;
     }
 }
 
@@ -161,11 +190,13 @@ void TelemetryDecoder::applyNavigation(const FrameBody &b)
         const struct {
             int control;
             bool lit;
+            // clang-format off
         } modes[] = {{ControlPage::ModeRc, s.mode_rc},           {ControlPage::ModeRpv, s.mode_rpv},
                      {ControlPage::ModeNav, s.mode_nav},         {ControlPage::PathNav, s.mode_path_nav},
                      {ControlPage::ClickPoint, s.mode_click_point}, {ControlPage::ReturnHome, s.mode_rth},
                      {ControlPage::Circle, s.mode_circle},       {ControlPage::AutoTakeoff, s.mode_auto_takeoff},
                      {ControlPage::AutoLand, s.mode_auto_land}};
+        // clang-format on
         for (const auto &m : modes)
             controls_->setLit(PAGE_CONTROL, m.control, m.lit);
     }
@@ -203,7 +234,9 @@ void TelemetryDecoder::status(FrameBody &b)
     s.target_altitude = static_cast<float>(getSm16(p + 5));
     s.ahrs_rate = static_cast<float>(p[40]);
 
-    auto alarm = [&s](std::uint32_t flag, bool on) { s.alarm_flags = on ? s.alarm_flags | flag : s.alarm_flags & ~flag; };
+    auto alarm = [&s](std::uint32_t flag, bool on) {
+        s.alarm_flags = on ? s.alarm_flags | flag : s.alarm_flags & ~flag;
+    };
     alarm(TelemetryState::ALARM_GPS_DOWN, p[39] < 3);
     alarm(TelemetryState::ALARM_RADIO_DOWN, p[41] < 3);
 

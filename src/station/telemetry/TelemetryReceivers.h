@@ -28,8 +28,8 @@ class MapSink {
 public:
     virtual ~MapSink() = default;
     virtual void UpdateAircraft(double heading, int altitude, double latitude, double longitude) = 0;
-    virtual void SetCurrentLeg(double startLongitude, double startLatitude, double endLongitude,
-                               double endLatitude, int endAltitude) = 0;
+    virtual void SetCurrentLeg(double startLongitude, double startLatitude, double endLongitude, double endLatitude,
+                               int endAltitude) = 0;
     virtual void AddPhotoMark(double longitude, double latitude) = 0;
     // The return point (slot 0 of the point table), when it is set.
     virtual bool returnPoint(double &longitude, double &latitude) const = 0;

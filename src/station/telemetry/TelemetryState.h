@@ -18,11 +18,11 @@ struct TelemetryState {
     bool position_valid = false;
     bool mode_auto_land = false;
 
-    float latitude = 0;         // degrees
-    float longitude = 0;        // degrees
-    float temperature = 0;      // deg C
-    float target_distance = 0;  // m
-    float data_radio_rate = 0;  // Hz
+    float latitude = 0;        // degrees
+    float longitude = 0;       // degrees
+    float temperature = 0;     // deg C
+    float target_distance = 0; // m
+    float data_radio_rate = 0; // Hz
     float target_waypoint = 0;
     float battery1_voltage = 0; // V
     float battery2_voltage = 0; // V
@@ -40,12 +40,12 @@ struct TelemetryState {
     float servo_elevator = 0;
     float servo_throttle = 0;
     float servo_rudder = 0;
-    float ahrs_rate = 0;        // Hz
-    float ahrs_error = 0;       // count
-    float gps_altitude = 0;     // m
+    float ahrs_rate = 0;    // Hz
+    float ahrs_error = 0;   // count
+    float gps_altitude = 0; // m
     float satellites = 0;
-    float photo_latitude = 0;   // degrees
-    float photo_longitude = 0;  // degrees
+    float photo_latitude = 0;  // degrees
+    float photo_longitude = 0; // degrees
     std::uint32_t alarm_flags = 0;
     std::int32_t clock_hour = 0, clock_minute = 0, clock_second = 0;
     std::int32_t clock_month = 0, clock_day = 0, clock_year = 0;

@@ -17,9 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     io.memory = &memory;
     const char *library = "unset";
     const int result = HifflIdentify(&io, 0, &library);
-    if (result == IFF_SHORT_HEAD ? size >= IFF_IDENTIFY_BYTES || library : result != IFF_OK || size < IFF_IDENTIFY_BYTES)
+    if (result == IFF_SHORT_HEAD ? size >= IFF_IDENTIFY_BYTES || library
+                                 : result != IFF_OK || size < IFF_IDENTIFY_BYTES)
         std::abort();
-    static const char *const KNOWN[] = {"ardwell.so", "cressop.so", "umbrast.so", "halvorne.so", "ostrey.so", "wendimar.so"};
+    static const char *const KNOWN[] = {"ardwell.so",  "cressop.so", "umbrast.so",
+                                        "halvorne.so", "ostrey.so",  "wendimar.so"};
     bool known = !library;
     for (const char *k : KNOWN)
         known = known || (library && std::strcmp(library, k) == 0);

@@ -47,8 +47,9 @@ void parseHeader(std::string_view text)
     // The size the header asks for, if it is well formed, and a few others.
     const std::int64_t skip = header.value[tindrel::KEY_SKIPBYTES];
     const std::int64_t rows = header.value[tindrel::KEY_NROWS];
-    for (const std::int64_t total : {std::int64_t(header.value[tindrel::KEY_TOTALROWBYTES]),
-                                     std::int64_t(header.value[tindrel::KEY_NCOLS]) * header.value[tindrel::KEY_NBANDS]})
+    for (const std::int64_t total :
+         {std::int64_t(header.value[tindrel::KEY_TOTALROWBYTES]),
+          std::int64_t(header.value[tindrel::KEY_NCOLS]) * header.value[tindrel::KEY_NBANDS]})
         if (tindrel::checkHeader(header, skip + total * rows, scene))
             tindrel::planCache(scene, 200000);
     tindrel::checkHeader(header, 0, scene);

@@ -70,8 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     QString error;
     if (!readGeoset(QString::fromStdString(folder() + "/map.gst"), geoset, error))
         return 0;
-    if (!(std::fabs(geoset.centreLongitude) <= 180) || !(std::fabs(geoset.centreLatitude) <= 90) ||
-        !(geoset.scale > 0))
+    if (!(std::fabs(geoset.centreLongitude) <= 180) || !(std::fabs(geoset.centreLatitude) <= 90) || !(geoset.scale > 0))
         std::abort();
     for (const GeosetLayer &layer : geoset.layers) {
         // Images and grids are the map engine's, fuzzed with its modules.

@@ -91,15 +91,16 @@ public:
         std::uint16_t photometric = 0, bits = 1, samples = 1, planar = PLANARCONFIG_CONTIG, format = SAMPLEFORMAT_UINT;
         std::uint16_t compression = COMPRESSION_NONE;
         if (!TIFFGetField(tif_, TIFFTAG_IMAGEWIDTH, &width) || !TIFFGetField(tif_, TIFFTAG_IMAGELENGTH, &height) ||
-            !TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric) || width == 0 || height == 0 ||
-            width > 0x7FFFFFFF || height > 0x7FFFFFFF / 3)
+            !TIFFGetField(tif_, TIFFTAG_PHOTOMETRIC, &photometric) || width == 0 || height == 0 || width > 0x7FFFFFFF ||
+            height > 0x7FFFFFFF / 3)
             return IFF_NOT_FORMAT;
         TIFFGetFieldDefaulted(tif_, TIFFTAG_BITSPERSAMPLE, &bits);
         TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLESPERPIXEL, &samples);
         TIFFGetFieldDefaulted(tif_, TIFFTAG_PLANARCONFIG, &planar);
         TIFFGetFieldDefaulted(tif_, TIFFTAG_SAMPLEFORMAT, &format);
         TIFFGetFieldDefaulted(tif_, TIFFTAG_COMPRESSION, &compression);
-        if (format != SAMPLEFORMAT_UINT || samples == 0 || (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
+        if (format != SAMPLEFORMAT_UINT || samples == 0 ||
+            (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16))
             return IFF_UNSUPPORTED;
         if (photometric == PHOTOMETRIC_YCBCR && compression == COMPRESSION_JPEG && planar == PLANARCONFIG_CONTIG) {
             TIFFSetField(tif_, TIFFTAG_JPEGCOLORMODE, JPEGCOLORMODE_RGB); // libtiff converts
@@ -196,7 +197,7 @@ public:
 private:
     struct Block {
         int first = 0, count = 0; // rows held
-        bool failed = false; // the rows could not be decoded: each of them fails without trying again
+        bool failed = false;      // the rows could not be decoded: each of them fails without trying again
         std::vector<std::uint8_t> bytes;
     };
 
@@ -253,13 +254,15 @@ private:
             } else {
                 // A row of tiles, each tile's rows laid into the block's rows.
                 for (int x = 0, column = 0; x < width_; x += tileWidth_, ++column) {
-                    const std::uint32_t tile = TIFFComputeTile(tif_, std::uint32_t(x), std::uint32_t(first), 0, std::uint16_t(plane));
+                    const std::uint32_t tile =
+                        TIFFComputeTile(tif_, std::uint32_t(x), std::uint32_t(first), 0, std::uint16_t(plane));
                     if (TIFFReadEncodedTile(tif_, tile, tile_.data(), tmsize_t(tileBytes_)) < 0)
                         return IFF_BAD_DATA;
                     const std::int64_t at = std::int64_t(column) * tileRowBytes_;
                     const std::int64_t n = std::min(tileRowBytes_, rowBytes_ - at);
                     for (int r = 0; r < count && n > 0; ++r)
-                        std::memcpy(b.bytes.data() + r * rowBytes_ + at, tile_.data() + r * tileRowBytes_, std::size_t(n));
+                        std::memcpy(b.bytes.data() + r * rowBytes_ + at, tile_.data() + r * tileRowBytes_,
+                                    std::size_t(n));
                 }
             }
             b.failed = false;

@@ -189,7 +189,8 @@ LIBRARY_EXPORT int IFFControl(int handle, int code, int value, int, void *out)
     if (!open)
         return IFF_BAD_HANDLE;
     IffImage &image = *open->image;
-    const bool needsOut = code == IFF_LAST_ERROR || code == IFF_LINE_BYTES || (code & ~IFF_PALETTE_LENGTH) == IFF_PALETTE_GET;
+    const bool needsOut =
+        code == IFF_LAST_ERROR || code == IFF_LINE_BYTES || (code & ~IFF_PALETTE_LENGTH) == IFF_PALETTE_GET;
     if (needsOut && !out)
         return fail(*open, IFF_UNSUPPORTED);
     switch (code) {

@@ -27,8 +27,8 @@ public:
     // Control codes beyond those every library answers.
     virtual int control(int /*code*/, int /*value*/, void * /*out*/) { return IFF_UNSUPPORTED; }
 
-    int lines = 0;     // lines that may be read or written
-    int lineBytes = 0; // bytes of one delivered line
+    int lines = 0;                     // lines that may be read or written
+    int lineBytes = 0;                 // bytes of one delivered line
     std::vector<std::uint8_t> palette; // red, green, blue an entry; empty when the image has none
 };
 

@@ -114,7 +114,8 @@ bool ImageStream::rawWrite(const void *bytes, std::int64_t count)
     std::int64_t total = 0;
     while (total < count) {
         const int ask = int(std::min<std::int64_t>(count - total, INT_MAX / 2));
-        const std::int64_t n = io_ ? io_->write(handle_, from + total, ask) : ::write(fd_, from + total, std::size_t(ask));
+        const std::int64_t n =
+            io_ ? io_->write(handle_, from + total, ask) : ::write(fd_, from + total, std::size_t(ask));
         if (n <= 0) {
             failed_ = true;
             return false;

@@ -33,7 +33,10 @@ public:
         return refill();
     }
     bool seek(std::int64_t position);
-    std::int64_t tell() const { return writing_ ? filePosition_ + std::int64_t(end_) : filePosition_ - std::int64_t(end_ - at_); }
+    std::int64_t tell() const
+    {
+        return writing_ ? filePosition_ + std::int64_t(end_) : filePosition_ - std::int64_t(end_ - at_);
+    }
     // The file's size in bytes, or -1 when it cannot be told.
     std::int64_t size();
 

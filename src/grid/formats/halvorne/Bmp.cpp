@@ -174,7 +174,9 @@ public:
         delivered_ = delivered;
         stride_ = ((width * bits + 31) / 32) * 4;
         const int samples = kind == IFF_RGB && delivered == 8 ? 3 : kind == IFF_RGBA ? 4 : 1;
-        const std::int64_t lineBytes64 = delivered == 5 ? 2 * width : samples > 1 ? width * samples : packedBytes(width, delivered);
+        const std::int64_t lineBytes64 = delivered == 5 ? 2 * width
+                                         : samples > 1  ? width * samples
+                                                        : packedBytes(width, delivered);
         if (lineBytes64 > MAX_LINE_BYTES || stride_ > MAX_LINE_BYTES || height > INT_MAX)
             return IFF_UNSUPPORTED;
         lineBytes = int(lineBytes64);

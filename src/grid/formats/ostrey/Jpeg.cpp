@@ -156,7 +156,8 @@ private:
             return IFF_UNSUPPORTED; // CMYK and YCCK
         }
         jpeg_start_decompress(&info_);
-        if (lines && (int(info_.output_height) != lines || int(info_.output_width) * info_.output_components != lineBytes))
+        if (lines &&
+            (int(info_.output_height) != lines || int(info_.output_width) * info_.output_components != lineBytes))
             return IFF_BAD_DATA; // the file changed under us
         return IFF_OK;
     }

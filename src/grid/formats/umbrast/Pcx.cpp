@@ -213,7 +213,8 @@ private:
         } else {
             return IFF_UNSUPPORTED;
         }
-        lineBytes = int(layout_ == Layout::Interleave ? std::int64_t(width) * planes : packedBytes(width, deliveredBits));
+        lineBytes =
+            int(layout_ == Layout::Interleave ? std::int64_t(width) * planes : packedBytes(width, deliveredBits));
         lines = h.height;
         scanline_.assign(std::size_t(planes) * std::size_t(h.bytesPerLine), 0);
         record_->width = width;
